@@ -1,0 +1,12 @@
+# brantis_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable, its tests registered with CTest one by one.
+include(GoogleTest OPTIONAL)
+function(brantis_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT BRANTIS_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,33 @@
+// The one narrow door to the Pellix card's I/O ports: byte reads and writes, and blocks of
+// 16-bit reads from the FIFO data port. Hardware, simulator and test fakes all sit behind it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class PortIO {
+public:
+    virtual ~PortIO() = default;
+
+    virtual uint8_t ReadByte(uint16_t port) = 0;
+    virtual void WriteByte(uint16_t port, uint8_t value) = 0;
+
+    // `count` consecutive 16-bit reads of one port, stored in order at `destination`
+    // (2 bytes a word, host byte order; `destination` need not be aligned).
+    virtual void ReadWords(uint16_t port, void *destination, uint32_t count) = 0;
+};
+
+// The port layer the process uses. The first call creates the variant's default
+// (real ports in the hardware build, the simulated electronics unit in the simulator
+// build) through CreateDefaultPorts().
+PortIO &Ports();
+
+// Replaces the port layer (tests, tools); borrowed, not owned. Null brings the default back.
+void SetPorts(PortIO *ports);
+
+// Defined once per library variant (hardware or simulator).
+std::unique_ptr<PortIO> CreateDefaultPorts();
+
+} // namespace platform
