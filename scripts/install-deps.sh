@@ -10,7 +10,7 @@ packages=(
   a56
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev xvfb xauth
-  libcfitsio-dev fitsverify python3 python3-astropy python3-numpy
+  libcfitsio-dev zlib1g-dev fitsverify python3 python3-astropy python3-numpy
 )
 
 if [[ "${1:-}" == "--with-windows" ]]; then
