@@ -14,10 +14,9 @@ packages=(
 )
 
 if [[ "${1:-}" == "--with-windows" ]]; then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
-  packages+=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386)
+  # The 32-bit DLL is built and its export table checked; Wine runs the 64-bit build,
+  # since 32-bit Linux executables (wine32) need a kernel with IA-32 emulation.
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools binutils-mingw-w64 wine wine64)
 fi
 
 missing=()
