@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds the driver and runs the main job on the simulator.
+# Installs what the project needs, builds the software and takes three frames of the
+# simulator's sky scene with brantis-capture; the FITS files and previews land in ./frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-build/tools/kevra-example
+cmake --build build -j"$(nproc)" --target brantis-capture KevraBrantisSim BrantisConfigurationSim
+export BRANTIS_SIM_SCENE=${BRANTIS_SIM_SCENE:-sky}
+build/tools/capture/brantis-capture -n 3 -e "1 s" --object "sky" --preview -o frames "$@"
