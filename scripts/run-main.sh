@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target brantis-capture KevraBrantisSim BrantisConfigurationSim
+cmake --build build -j"$(nproc)" --target brantis-capture KevraBrantisSim
 export BRANTIS_SIM_SCENE=${BRANTIS_SIM_SCENE:-sky}
 build/tools/capture/brantis-capture -n 3 -e "1 s" --object "sky" --preview -o frames "$@"
