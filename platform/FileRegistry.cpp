@@ -96,8 +96,8 @@ public:
     std::vector<std::string> SubkeyNames() override {
         std::vector<std::string> names;
         if (const RegistryNode *key = session_->tree.FindPath(path_)) {
-            for (const RegistryNode &subkey : key->subkeys) {
-                names.push_back(subkey.name);
+            for (const RegistryNode &subkey : key->Subkeys()) {
+                names.push_back(subkey.Name());
             }
         }
         return names;

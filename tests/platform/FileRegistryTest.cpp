@@ -166,9 +166,9 @@ TEST_F(FileRegistryTest, NamesCompareWithoutRegardToCaseAndKeepTheirSpelling) {
     EXPECT_EQ(reopened->OpenKey("\\Software\\Corvane", false)->SubkeyNames(),
               std::vector<std::string>{"KAF 1400"});
     const RegistryNode file = ParseRegistryFile(ReadBytes(file_));
-    const RegistryNode &ccd = file.subkeys.at(0).subkeys.at(0).subkeys.at(0);
-    ASSERT_EQ(ccd.values.size(), 1u);
-    EXPECT_EQ(ccd.values[0].name, "SerialSize");
+    const RegistryNode &ccd = file.Subkeys().at(0).Subkeys().at(0).Subkeys().at(0);
+    ASSERT_EQ(ccd.Values().size(), 1u);
+    EXPECT_EQ(ccd.Values()[0].name, "SerialSize");
 }
 
 TEST_F(FileRegistryTest, ChangesReachTheFileOnlyAtCommit) {
