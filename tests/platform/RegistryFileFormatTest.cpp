@@ -117,6 +117,14 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
     }
 }
 
+TEST(RegistryFileParser, OnlyTheFirstLineNamesTheFormat) {
+    const RegistryNode root = ParseRegistryFile(
+        "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
+        "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n");
+    EXPECT_EQ(Text(root, "\\K", "A"), "A");
+    EXPECT_EQ(Text(root, "\\K", "B"), "\xE2\x82\xAC"); // still UTF-16LE: the euro sign
+}
+
 TEST(RegistryFileParser, MergesKeysAndValuesWithoutRegardToCase) {
     const RegistryNode root = ParseRegistryFile(
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
