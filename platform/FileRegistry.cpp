@@ -178,9 +178,9 @@ public:
         if (key.empty()) {
             throw RegistryError("The root of the registry cannot be deleted");
         }
-        if (session_->tree.FindPath(key) != nullptr) {
-            session_->Change({RegistryChange::Kind::DeleteKey, std::move(key), {}, {}});
-        }
+        // Kept even when this session does not see the key: another program may have
+        // created it since, and a deletion must take that with it at Commit() as well.
+        session_->Change({RegistryChange::Kind::DeleteKey, std::move(key), {}, {}});
     }
 
     void Commit() override {

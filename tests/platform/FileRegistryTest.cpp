@@ -195,7 +195,9 @@ TEST_F(FileRegistryTest, CommitKeepsKeysThatOtherSessionsWroteMeanwhile) {
     auto other = Open();
     other->OpenKey("\\Software\\Other Program", true)->WriteString("Setting", "kept");
     other->Commit();
-    configuration->DeleteKey(kConfigKey);
+    other->OpenKey(std::string(kConfigKey) + "\\Stale CCD", true);
+    other->Commit();
+    configuration->DeleteKey(kConfigKey); // not there when this session opened
     configuration->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
     configuration->Commit();
 
@@ -203,6 +205,7 @@ TEST_F(FileRegistryTest, CommitKeepsKeysThatOtherSessionsWroteMeanwhile) {
     ASSERT_NE(registry->OpenKey("\\Software\\Other Program", false), nullptr);
     EXPECT_EQ(registry->OpenKey("\\Software\\Other Program", false)->ReadString("Setting"), "kept");
     EXPECT_EQ(registry->OpenKey(kConfigKey, false)->ReadDword("Address"), 0x220u);
+    EXPECT_EQ(registry->OpenKey(kConfigKey, false)->SubkeyNames(), std::vector<std::string>{});
     EXPECT_EQ(registry->OpenKey("\\Software", false)->SubkeyNames(),
               (std::vector<std::string>{"Other Program", "Corvane"}));
 }
