@@ -2,8 +2,8 @@
 #include "MillisecondCounter.h"
 
 #ifdef _WIN32
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 #else
 #include <time.h>
 #endif
@@ -27,9 +27,7 @@ uint32_t SystemMilliseconds() {
 }
 } // namespace
 
-uint32_t MillisecondCounter() {
-    return g_source ? g_source(g_context) : SystemMilliseconds();
-}
+uint32_t MillisecondCounter() { return g_source ? g_source(g_context) : SystemMilliseconds(); }
 
 void SetMillisecondSource(MillisecondSource source, void *context) {
     g_source = source;
