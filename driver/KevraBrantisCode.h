@@ -21,26 +21,26 @@ struct TCameraSetup {
     uint16_t PostScan;          // columns
     uint16_t ParallelDelay;     // microseconds
     uint16_t ParallelStates;
-    uint16_t PreflashDelay; // milliseconds
+    uint16_t PreflashDelay;     // milliseconds
     uint16_t ClearCount;
     bool MPPClocking;
     bool MPPExposure;
     bool FrameTransfer;
-    uint16_t ClearMode;   // index 0..5
-    uint16_t ClockMode;   // index 0..8
-    uint16_t ShutterMode; // index 0..4
-    uint16_t GainIndex;   // 1 or 4
+    uint16_t ClearMode;         // index 0..5
+    uint16_t ClockMode;         // index 0..8
+    uint16_t ShutterMode;       // index 0..4
+    uint16_t GainIndex;         // 1 or 4
     int16_t RetryCount;
-    uint16_t Timeout; // milliseconds, every wait of the controller link
+    uint16_t Timeout;           // milliseconds, every wait of the controller link
     int16_t DriverVersion;
 };
 
 struct TSequenceState {
     bool CameraOpen;
-    uint32_t ExposureTime; // milliseconds
-    uint16_t ExposureMode; // 0 timed, 1 gated
+    uint32_t ExposureTime;  // milliseconds
+    uint16_t ExposureMode;  // 0 timed, 1 gated
     uint32_t FrameCount;
-    uint32_t CurrentFrame; // from 1
+    uint32_t CurrentFrame;  // from 1
     uint32_t FrameBytes;
     void *FrameBuffer;      // the caller's, not owned
     uint32_t FrameOffset;   // bytes
