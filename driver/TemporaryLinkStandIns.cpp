@@ -1,8 +1,7 @@
-// Temporary: stand-ins for the controller link and the registry store until their branches
+// Temporary: stand-ins for the controller link until their branches
 // are merged. Delete with the merge.
 #include "BrantisCode.h"
 #include "BrantisDSPCode.h"
-#include "Registry.h"
 
 namespace brantis {
 void PrepareAcquisition() {}
@@ -17,7 +16,3 @@ bool FifoHasData() {
 void ReadFrame() {}
 void InitController() {}
 } // namespace brantis
-
-std::unique_ptr<platform::Registry> platform::OpenCurrentUserRegistry() {
-    return nullptr;
-}
