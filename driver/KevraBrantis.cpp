@@ -48,7 +48,7 @@ bool HandleCheck(int16_t handle) {
     return LastError == 0;
 }
 
-// ASCII comparison ignoring letter case, as Windows applications name the camera.
+// The camera name compared ignoring ASCII letter case ("BRANTIS" opens it too).
 bool SameCameraName(const char *name) {
     const char *expected = KEVRA_CAMERA_NAME;
     for (;; ++name, ++expected) {
