@@ -18,7 +18,9 @@ void CardState::PowerCycle() {
     }
 }
 
-bool IsCardBase(uint32_t address) { return address <= 0xFFF0 && address % 16 == 0; }
+bool IsCardBase(uint32_t address) {
+    return address <= 0xFFF0 && address % 16 == 0;
+}
 
 namespace {
 std::string Hex(uint16_t value) {

@@ -48,11 +48,11 @@ private:
 
 SimulatedUnit::SimulatedUnit(UnitOptions options)
     : timeFactor_(options.timeFactor), wallStart_(std::chrono::steady_clock::now()),
-      head_(options.geometry, options.scene ? std::move(options.scene)
-                                            : MakeScene("sky", options.geometry, 1)),
+      head_(options.geometry,
+            options.scene ? std::move(options.scene) : MakeScene("sky", options.geometry, 1)),
       cable_(std::make_unique<DspCable>()),
-      card_(*cable_, options.card, std::move(options.cardStateChanged)),
-      electronics_(head_, card_), dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
+      card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
+      dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
     cable_->Attach(dsp_.get(), &electronics_);
 }
 
@@ -82,8 +82,8 @@ void SimulatedUnit::BusCycle() {
     if (timeFactor_ > 0) {
         const uint64_t wall = WallClocks();
         if (pcClock_ > wall + AllowedLeadClocks) {
-            const double seconds =
-                static_cast<double>(pcClock_ - wall) / (DspClocksPerMicrosecond * 1e6) / timeFactor_;
+            const double seconds = static_cast<double>(pcClock_ - wall) /
+                                   (DspClocksPerMicrosecond * 1e6) / timeFactor_;
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         }
         pcClock_ = std::max(pcClock_, wall);
@@ -111,7 +111,8 @@ void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
 void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) {
     std::lock_guard lock(mutex_);
     auto *bytes = static_cast<uint8_t *>(destination);
-    const bool fifo = card_.Decodes(port) && static_cast<uint16_t>(port - card_.State().address) == card::FifoData;
+    const bool fifo = card_.Decodes(port) &&
+                      static_cast<uint16_t>(port - card_.State().address) == card::FifoData;
     for (uint32_t word = 0; word < count; ++word) {
         BusCycle();
         uint16_t value = 0xFFFF;

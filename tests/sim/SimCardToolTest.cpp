@@ -61,9 +61,7 @@ TEST_F(SimCardToolTest, CommandsChangeTheStateFileAsAPowerCycleOrJumperWould) {
 }
 
 TEST_F(SimCardToolTest, MalformedStateFileIsReportedNotOverwritten) {
-    {
-        std::ofstream(file) << "mode sideways\n";
-    }
+    { std::ofstream(file) << "mode sideways\n"; }
     EXPECT_EQ(Run("auto 0x300"), 1);
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
