@@ -59,12 +59,20 @@ SimulatedUnit::SimulatedUnit(UnitOptions options)
 SimulatedUnit::~SimulatedUnit() = default;
 
 uint64_t SimulatedUnit::WallClocks() const {
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - wallStart_;
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - wallStart_ - emulationTime_;
     return static_cast<uint64_t>(elapsed.count() * timeFactor_ * 1e6 * DspClocksPerMicrosecond);
 }
 
 void SimulatedUnit::RunDspUntil(uint64_t clock) {
     const auto start = std::chrono::steady_clock::now();
+    // The emulator's own cost is no time of the PC's: on a loaded machine a descheduled
+    // emulator must not make the PC look as if it had stopped draining the FIFO.
+    struct Excluded {
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::duration &total;
+        ~Excluded() { total += std::chrono::steady_clock::now() - start; }
+    } excluded{start, emulationTime_};
     while (dsp_->clock() < clock) {
         const uint64_t before = dsp_->clock();
         dsp_->run(std::min(clock, before + RunSliceClocks));
