@@ -58,9 +58,15 @@ SimulatedUnit::SimulatedUnit(UnitOptions options)
 
 SimulatedUnit::~SimulatedUnit() = default;
 
+std::chrono::steady_clock::duration SimulatedUnit::ClocksToWall(uint64_t clocks) const {
+    const std::chrono::duration<double> seconds(static_cast<double>(clocks) /
+                                                (DspClocksPerMicrosecond * 1e6) / timeFactor_);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(seconds);
+}
+
 uint64_t SimulatedUnit::WallClocks() const {
     const std::chrono::duration<double> elapsed =
-        std::chrono::steady_clock::now() - wallStart_ - emulationTime_;
+        std::chrono::steady_clock::now() - wallStart_ - excludedTime_;
     return static_cast<uint64_t>(elapsed.count() * timeFactor_ * 1e6 * DspClocksPerMicrosecond);
 }
 
@@ -72,7 +78,7 @@ void SimulatedUnit::RunDspUntil(uint64_t clock) {
         std::chrono::steady_clock::time_point start;
         std::chrono::steady_clock::duration &total;
         ~Excluded() { total += std::chrono::steady_clock::now() - start; }
-    } excluded{start, emulationTime_};
+    } excluded{start, excludedTime_};
     while (dsp_->clock() < clock) {
         const uint64_t before = dsp_->clock();
         dsp_->run(std::min(clock, before + RunSliceClocks));
@@ -88,13 +94,15 @@ void SimulatedUnit::RunDspUntil(uint64_t clock) {
 void SimulatedUnit::BusCycle() {
     pcClock_ += BusCycleClocks;
     if (timeFactor_ > 0) {
-        const uint64_t wall = WallClocks();
-        if (pcClock_ > wall + AllowedLeadClocks) {
-            const double seconds = static_cast<double>(pcClock_ - wall) /
-                                   (DspClocksPerMicrosecond * 1e6) / timeFactor_;
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        if (const uint64_t wall = WallClocks(); pcClock_ > wall + AllowedLeadClocks) {
+            std::this_thread::sleep_for(ClocksToWall(pcClock_ - wall));
+            // A sleep that overran is the simulator's doing, not a PC that stopped
+            // draining the FIFO: the overrun does not count.
+            if (const uint64_t woken = WallClocks(); woken > pcClock_) {
+                excludedTime_ += ClocksToWall(woken - pcClock_);
+            }
         }
-        pcClock_ = std::max(pcClock_, wall);
+        pcClock_ = std::max(pcClock_, WallClocks());
     } else {
         // Free running: the PC waits out whatever the unit is busy with in no time.
         pcClock_ = std::max(pcClock_, dsp_->clock());
