@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -133,6 +134,29 @@ TEST(RampReadoutPacingTest, ReadoutTakesItsSimulatedTimeOverTheTimeFactorOfWallT
     ASSERT_EQ(pixels.size(), region.Pixels());
     EXPECT_GE(simulated, 2560 * 25e-6);
     EXPECT_GE(wall, 0.9 * 2560 * 25e-6 / 4.0) << "not faster than the factor allows";
+}
+
+TEST(RampReadoutPacingTest, APcThatLooksAwayDuringAReadoutFindsTheFifoOverflowed) {
+    // At factor 1 the unit keeps converting while the PC sleeps: two readouts of 2560
+    // pixels at 2 us take about 11 ms, and 5120 pixels do not fit into 4096 places.
+    auto unit = MakeUnit(1.0);
+    UnitHost host{*unit};
+    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
+    host.SetAdcRegister(0x05);
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
+    host.ResetFifo();
+    for (int frame = 0; frame < 2; ++frame) {
+        for (uint32_t word : region.ProgramWords(Ccd)) {
+            host.SendWord(word);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Catching up is spread over accesses on a busy machine; a few reads get there.
+    bool overflowed = false;
+    for (int poll = 0; poll < 10000 && !overflowed; ++poll) {
+        overflowed = !(host.FifoStatus() & 0x80);
+    }
+    EXPECT_TRUE(overflowed);
 }
 
 } // namespace
