@@ -251,7 +251,7 @@ RunResult Impl::run(std::uint64_t until) {
         while (clk < until) {
             pc = r.pc;
             curPc = pc;
-            d = &fetch(pc, scratch);
+            d = (pc < pInternalEnd && pcache[pc].valid) ? &pcache[pc] : &fetch(pc, scratch);
             ++instrSerial;
             jumped = false;
             r.pc = static_cast<std::uint16_t>(pc + d->words);

@@ -149,15 +149,10 @@ struct Core::Impl {
     }
 
     // --- registers (Registers.cpp)
+    // Scaling position k from S1:S0: 47 no scaling, 48 scale down, 46 scale up (11 reserved: 47).
     int scaleK() const {
-        switch ((r.sr >> 10) & 3) {
-        case 1:
-            return 48;
-        case 2:
-            return 46;
-        default:
-            return 47;
-        }
+        static constexpr int kByMode[4] = {47, 48, 46, 47};
+        return kByMode[(r.sr >> 10) & 3];
     }
     Word readAcc24(std::int64_t v);              // shifter/limiter, sets S and L
     std::uint64_t readAcc48(std::int64_t v);     // 48-bit shifter/limiter
@@ -181,7 +176,13 @@ struct Core::Impl {
     std::uint16_t postUpdated(unsigned mm, unsigned n) const; // MM: 00 -Nn 01 +Nn 10 -1 11 +1
 
     // --- data ALU (DataAlu.cpp)
-    std::uint16_t flagsEUNZ(std::int64_t v) const;
+    std::uint16_t flagsEUNZ(std::int64_t v) const {
+        const int k = scaleK();
+        const std::int64_t top = v >> k;
+        return static_cast<std::uint16_t>(((top != 0 && top != -1) ? sr::E : 0) |
+                                          ((((v >> k) ^ (v >> (k - 1))) & 1) ? 0 : sr::U) |
+                                          (v < 0 ? sr::N : 0) | (v == 0 ? sr::Z : 0));
+    }
     bool condition(unsigned cccc) const;
     void setCcr(std::uint16_t mask, std::uint16_t bits) {
         r.sr = static_cast<std::uint16_t>((r.sr & ~mask) | bits);
@@ -191,7 +192,7 @@ struct Core::Impl {
 // Data ALU opcode byte -> handler (nullptr = unassigned byte).
 AluFn aluHandler(std::uint8_t opcodeByte);
 // Parallel-move and non-parallel handlers by form.
-ExecFn execHandler(Form form);
+ExecFn execHandler(Form form, Word opcode);
 void execIllegal(Impl &c, const Decoded &d);
 
 } // namespace dsp56k

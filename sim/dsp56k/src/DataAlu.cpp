@@ -299,21 +299,6 @@ void aluNothing(Impl &, Word) {}
 
 } // namespace
 
-std::uint16_t Impl::flagsEUNZ(std::int64_t v) const {
-    const int k = scaleK();
-    const std::int64_t top = v >> k;
-    std::uint16_t f = 0;
-    if (top != 0 && top != -1)
-        f |= sr::E;
-    if (!(((v >> k) ^ (v >> (k - 1))) & 1))
-        f |= sr::U;
-    if (v < 0)
-        f |= sr::N;
-    if (v == 0)
-        f |= sr::Z;
-    return f;
-}
-
 bool Impl::condition(unsigned cccc) const {
     const std::uint16_t s = r.sr;
     const bool c = s & sr::C, v = s & sr::V, z = s & sr::Z, n = s & sr::N, u = s & sr::U,

@@ -222,7 +222,7 @@ Decoded decodeInstruction(Word op, Word ext) {
         d.clocks = 8;
         return d;
     }
-    d.exec = execHandler(d.form);
+    d.exec = execHandler(d.form, d.op);
     return d;
 }
 

@@ -1,4 +1,5 @@
 // Non-parallel instructions: bit operations, jumps, loops, control-register moves, MOVEM/MOVEP.
+#include "AguArithmetic.h"
 #include "DataAlu.h"
 
 namespace dsp56k {
@@ -72,7 +73,7 @@ template <bool JumpIfSet, bool Subroutine, Operand O> void bitJump(Impl &c, cons
     const std::uint16_t target = static_cast<std::uint16_t>(d.ext);
     if constexpr (Subroutine) {
         c.pushReturn(c.r.pc);
-    } else if (target == c.curPc) { // polling itself: nothing on chip changes the bit
+    } else if (target == c.curPc && c.spinDetection) { // polling itself: only an outside event can change the bit
         c.spinning = true;
         c.attention = true;
     }
@@ -81,7 +82,7 @@ template <bool JumpIfSet, bool Subroutine, Operand O> void bitJump(Impl &c, cons
 }
 
 void jumpTo(Impl &c, std::uint16_t target) {
-    if (target == c.curPc && !c.fastIrq) {
+    if (target == c.curPc && !c.fastIrq && c.spinDetection) {
         c.spinning = true;
         c.attention = true;
     }
@@ -370,11 +371,11 @@ void execIllegal(Impl &c, const Decoded &) {
     c.updateRequests();
 }
 
-ExecFn parallelHandler(Form form);
+ExecFn parallelHandler(Form form, Word op);
 
-ExecFn execHandler(Form form) {
+ExecFn execHandler(Form form, Word op) {
     using enum Form;
-    if (ExecFn f = parallelHandler(form))
+    if (ExecFn f = parallelHandler(form, op))
         return f;
     switch (form) {
     case Andi:
