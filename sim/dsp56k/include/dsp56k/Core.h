@@ -104,9 +104,14 @@ public:
     // bootstrap mode 1 (the program then comes from the host port).
     void setResetLine(bool held);
 
-    // Run until the clock reaches untilClock or something stops the core. When the core
-    // is waiting (WAIT, STOP, reset, bootstrap) or spinning idle, the clock is moved
-    // forward to untilClock, since nothing can change before the next outside event.
+    // Run until the clock reaches untilClock or something stops the core (an instruction
+    // is never cut: the clock may end a little past untilClock). When the core is waiting
+    // (WAIT, STOP, reset, bootstrap) or spinning idle, the clock is moved forward to
+    // untilClock (an idle spin in whole iterations of the polling instruction): the caller
+    // must therefore pass as untilClock no later than its next event, i.e. the next moment
+    // at which anything the firmware can read (a status bit on the bus, a host register,
+    // an interrupt pin) may change. Host accesses, IRQ changes and register writes between
+    // two calls are seen by the next call.
     RunResult run(std::uint64_t untilClock);
     std::uint64_t clock() const; // oscillator clocks since power-up (2 per instruction cycle)
 
