@@ -22,7 +22,8 @@ TEST_F(HostPort, HostRegistersComeOutOfResetAsDocumented) {
     EXPECT_EQ(core.hostRead(hostreg::CVR), 0x12);
     EXPECT_EQ(core.hostRead(hostreg::ISR), 0x06); // TXDE, TRDY
     EXPECT_EQ(core.hostRead(hostreg::IVR), 0x0F);
-    EXPECT_EQ(core.hostRead(8 + hostreg::ISR), 0x06) << "card offsets 8..15 reach the same registers";
+    EXPECT_EQ(core.hostRead(8 + hostreg::ISR), 0x06)
+        << "card offsets 8..15 reach the same registers";
 }
 
 TEST_F(HostPort, BootLoadsEveryWordWhenHf0FollowsTheLastByteAtOnce) {
@@ -38,9 +39,9 @@ TEST_F(HostPort, BootOfAFullImageStartsAfterThe512thWordWithoutHf0) {
     std::vector<Word> image(512);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<Word>(0x100000 + i); // unused filler, checked below
-    image[0] = 0x0C01FE;     // jmp <$1fe
-    image[0x1FE] = 0x0AA823; // bset #3,x:<<$ffe8 (HF2)
-    image[0x1FF] = 0x0C01FF; // jmp <$1ff
+    image[0] = 0x0C01FE;                            // jmp <$1fe
+    image[0x1FE] = 0x0AA823;                        // bset #3,x:<<$ffe8 (HF2)
+    image[0x1FF] = 0x0C01FF;                        // jmp <$1ff
     core.setResetLine(true);
     core.setResetLine(false);
     for (Word w : image)
@@ -116,8 +117,8 @@ TEST_F(BootedEcho, HostFlagsCrossBothWays) {
 TEST_F(HostPort, InitEmptiesTheSelectedChannels) {
     core.reset(OperatingMode::SingleChip);
     core.poke(Space::P, 0, 0x000087); // stop
-    host.writeWord(0x111111);          // into HRX
-    host.writeWord(0x222222);          // waits in TX
+    host.writeWord(0x111111);         // into HRX
+    host.writeWord(0x222222);         // waits in TX
     EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x06, 0);
     core.hostWrite(hostreg::ICR, 0x80 | 0x02); // INIT with TREQ: host->DSP channel
     EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x06, 0x06);

@@ -33,7 +33,8 @@ struct TimedInstruction {
     std::uint64_t clocks;
 };
 
-class InstructionTiming : public RunControl, public ::testing::WithParamInterface<TimedInstruction> {};
+class InstructionTiming : public RunControl,
+                          public ::testing::WithParamInterface<TimedInstruction> {};
 
 TEST_P(InstructionTiming, CountsTwoClocksPerCyclePlusDocumentedExtras) {
     const auto &t = GetParam();
@@ -71,8 +72,8 @@ TEST_F(RunControl, StalledDeviceAccessStretchesTheInstruction) {
 }
 
 TEST_F(RunControl, ExternalWaitStatesComeFromBcr) {
-    load({0x44F000, 0x001000,  // move x:$1000,x0 (external)
-          0x08F4BE, 0x000000,  // movep #0,x:$fffe (BCR = 0)
+    load({0x44F000, 0x001000,   // move x:$1000,x0 (external)
+          0x08F4BE, 0x000000,   // movep #0,x:$fffe (BCR = 0)
           0x44F000, 0x001000}); // move x:$1000,x0
     EXPECT_EQ(step(), 4u + 15u) << "after reset BCR = $FFFF: 15 wait states on external X";
     step();
@@ -201,10 +202,10 @@ TEST_F(RunControl, HostReceiveFastInterruptBuffersWordsWhileTheProgramSpins) {
 }
 
 TEST_F(RunControl, HostCommandGoesBeforeHostReceiveAtTheSameLevel) {
-    load({0x08F4BF, 0x000C00, // movep #$0c00,x:$ffff
-          0x08F4A8, 0x000005, // movep #$05,x:$ffe8 (HRIE, HCIE)
-          0x00FCB8,           // andi #$fc,mr
-          0x0C0005});         // jmp <5
+    load({0x08F4BF, 0x000C00,            // movep #$0c00,x:$ffff
+          0x08F4A8, 0x000005,            // movep #$05,x:$ffe8 (HRIE, HCIE)
+          0x00FCB8,                      // andi #$fc,mr
+          0x0C0005});                    // jmp <5
     core.poke(Space::P, 0x20, 0x205800); // receive: move (r0)+ ...
     core.poke(Space::P, 0x21, 0x08442B); // movep x:<<$ffeb,x0 (empties HRX)
     core.poke(Space::P, 0x24, 0x000087); // command: stop
@@ -215,10 +216,10 @@ TEST_F(RunControl, HostCommandGoesBeforeHostReceiveAtTheSameLevel) {
 }
 
 TEST_F(RunControl, IrqAEdgeInterruptAndStopWakeUp) {
-    load({0x08F4BF, 0x000006, // movep #$06,x:$ffff (IRQA IPL 1, edge)
-          0x00FCB8,           // andi #$fc,mr
-          0x000087,           // stop
-          0x0C0004});         // jmp <4
+    load({0x08F4BF, 0x000006,            // movep #$06,x:$ffff (IRQA IPL 1, edge)
+          0x00FCB8,                      // andi #$fc,mr
+          0x000087,                      // stop
+          0x0C0004});                    // jmp <4
     core.poke(Space::P, 0x08, 0x205800); // IRQA vector: move (r0)+
     core.poke(Space::P, 0x09, 0x000000);
     EXPECT_EQ(core.run(10'000).reason, StopReason::Stopped);
