@@ -2,7 +2,7 @@
 ; readout. Included by the five DSPProgramX.asm files, which set ADC_BITS and IMAGE_WORDS.
 	include	'ControllerEquates.asm'
 
-AdcModeWord	equ	IMAGE_WORDS-1	; the image's last word: the converter resolution
+AdcModeWord	equ	IMAGE_WORDS-2	; the converter resolution, next to the image's last word
 
 ; --- Vectors. Host command n lands at P:2n; a jsr there makes a long interrupt, which
 ; masks further host commands until its rti, so commands are taken strictly one at a time.
@@ -161,8 +161,9 @@ HcRunList
 	move	#>$ff,x1
 RunEntry
 	move	x:(r0)+,a		; parameter in bits 23-8, opcode in bits 7-0
-	tfr	a,b
-	and	x1,b			; b1 = opcode
+	clr	b
+	move	a1,b1			; b2 stays 0: an entry with bit 23 set is no negative opcode
+	and	x1,b			; b = opcode
 	jeq	<ListEnded
 	move	#>OP_COUNT,y0
 	cmp	y0,b
@@ -230,7 +231,8 @@ SkipBlock
 	move	#>1,a			; open blocks
 	move	#>1,y1
 SkipEntry
-	move	x:(r0)+,b
+	clr	b
+	move	x:(r0)+,b1		; b2 stays 0, as in the run loop
 	and	x1,b
 	jeq	<SkipHitEnd
 	move	#>OP_REPEAT,y0
@@ -352,7 +354,10 @@ OpPreflash
 	movep	#0,y:PREFLASH
 	rts
 
-; The words between the end of the code and the image's last word are zero (NOP) padding,
-; so that each image has the length the driver expects.
+; The words between the end of the code and AdcModeWord are zero (NOP) padding, so that
+; each image has the length the driver expects. The last word is padding too: the PC sets
+; HF0 right after sending it, and a boot ROM that sees HF0 before it has taken the last
+; word from the host port ends the load without it.
 	org	p:AdcModeWord
 	dc	ADC_BITS
+	dc	0

@@ -71,6 +71,11 @@ TEST_F(ControllerListTest, EachOpcodeActsOnTheHead)
          [](const UnitStandIn &u) { EXPECT_EQ(u.pixelsRead, 0u); EXPECT_TRUE(u.fifoEmpty()); }},
         {"opcode this controller does not offer", {{ListOpcode(8), 5}, {opParallelBin, 2}},
          [](const UnitStandIn &u) { EXPECT_EQ(u.rowsShifted, 2u); }},
+        {"unknown opcode with parameter bit 15 set", {{ListOpcode(0xC8), 0x8001}, {opParallelBin, 2}},
+         [](const UnitStandIn &u) { EXPECT_EQ(u.rowsShifted, 2u); }},
+        {"skipped block holding a repeat count above 32767",
+         {{opRepeat, 0}, {opRepeat, 0x9000}, {opParallelBin, 5}, {opEndRepeat}, {opEndRepeat}, {opParallelBin, 1}},
+         [](const UnitStandIn &u) { EXPECT_EQ(u.rowsShifted, 1u); }},
         {"end repeat without a block", {{opEndRepeat}, {opParallelBin, 1}},
          [](const UnitStandIn &u) { EXPECT_EQ(u.rowsShifted, 1u); }},
     };
