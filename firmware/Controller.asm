@@ -2,7 +2,7 @@
 ; readout. Included by the five DSPProgramX.asm files, which set ADC_BITS and IMAGE_WORDS.
 	include	'ControllerEquates.asm'
 
-AdcModeWord	equ	IMAGE_WORDS-2	; the converter resolution, next to the image's last word
+AdcModeWord	equ	IMAGE_WORDS-3	; the converter resolution, before two words of padding
 
 ; --- Vectors. Host command n lands at P:2n; a jsr there makes a long interrupt, which
 ; masks further host commands until its rti, so commands are taken strictly one at a time.
@@ -35,6 +35,16 @@ AdcModeWord	equ	IMAGE_WORDS-2	; the converter resolution, next to the image's la
 ; --- Start-up and idle
 	org	p:$0040
 Start	movep	#HCR_STARTING,x:HCR	; busy until the unit is set up
+; The PC sets HF0 right after its last image word; a boot ROM that sees HF0 first stops
+; and leaves that word (or the last two) in the host port. Drop them, or the first
+; command would take one as its data word. A word that arrives after a host command
+; is pending belongs to that command and stays.
+DropBootWords
+	jclr	#HRDF,x:<<HSR,BootWordsDropped
+	jset	#HCP,x:<<HSR,BootWordsDropped
+	movep	x:<<HRX,x0
+	jmp	<DropBootWords
+BootWordsDropped
 	movep	#0,x:BCR		; external RAM and I/O registers need no wait states
 	movep	#1,x:PBC		; port B is the host interface
 	movec	#$0300,sr		; interrupts masked while setting up
@@ -355,9 +365,9 @@ OpPreflash
 	rts
 
 ; The words between the end of the code and AdcModeWord are zero (NOP) padding, so that
-; each image has the length the driver expects. The last word is padding too: the PC sets
-; HF0 right after sending it, and a boot ROM that sees HF0 before it has taken the last
-; word from the host port ends the load without it.
+; each image has the length the driver expects. The last two words are padding too: the
+; boot may end without them (see DropBootWords).
 	org	p:AdcModeWord
 	dc	ADC_BITS
+	dc	0
 	dc	0

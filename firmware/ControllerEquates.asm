@@ -35,6 +35,7 @@ HCIE		equ	2	; HCR: host command interrupt enable
 HF2		equ	3	; HCR: busy, seen by the PC in ISR bit 3
 HF3		equ	4	; HCR: readout of the running list has ended (ISR bit 4)
 HRDF		equ	0	; HSR: a word from the PC waits in HRX
+HCP		equ	2	; HSR: a host command is pending
 
 HCR_IDLE	equ	$04	; host commands enabled, HF2 and HF3 clear
 HCR_STARTING	equ	$08	; host commands disabled, HF2 set

@@ -10,6 +10,18 @@ constexpr std::uint64_t PollClocks = 20 * ClocksPerMicrosecond; // one host poll
 constexpr std::uint8_t IcrHf0 = 0x08, CvrHc = 0x80;
 } // namespace
 
+std::uint8_t ControllerHost::portRead(unsigned reg)
+{
+    runFor(ClocksPerMicrosecond);
+    return core_.hostRead(reg);
+}
+
+void ControllerHost::portWrite(unsigned reg, std::uint8_t value)
+{
+    runFor(ClocksPerMicrosecond);
+    core_.hostWrite(reg, value);
+}
+
 void ControllerHost::runFor(std::uint64_t clocks)
 {
     const std::uint64_t until = core_.clock() + clocks;
@@ -39,22 +51,22 @@ void ControllerHost::boot(const std::uint8_t *image, std::size_t bytes)
     core_.setResetLine(false);
     for (std::size_t i = 0; i + 2 < bytes; i += 3)
         sendWord(std::uint32_t{image[i]} << 16 | std::uint32_t{image[i + 1]} << 8 | image[i + 2]);
-    const std::uint8_t icr = core_.hostRead(dsp56k::hostreg::ICR);
-    core_.hostWrite(dsp56k::hostreg::ICR, icr | IcrHf0);
+    const std::uint8_t icr = portRead(dsp56k::hostreg::ICR);
+    portWrite(dsp56k::hostreg::ICR, icr | IcrHf0);
 }
 
 void ControllerHost::sendWord(std::uint32_t word)
 {
     waitUntil([&] { return (isr() & IsrTxde) != 0; }, "TXDE");
-    core_.hostWrite(dsp56k::hostreg::TXH, (word >> 16) & 0xFF);
-    core_.hostWrite(dsp56k::hostreg::TXM, (word >> 8) & 0xFF);
-    core_.hostWrite(dsp56k::hostreg::TXL, word & 0xFF);
+    portWrite(dsp56k::hostreg::TXH, (word >> 16) & 0xFF);
+    portWrite(dsp56k::hostreg::TXM, (word >> 8) & 0xFF);
+    portWrite(dsp56k::hostreg::TXL, word & 0xFF);
 }
 
 void ControllerHost::hostCommand(unsigned vector)
 {
-    waitUntil([&] { return (core_.hostRead(dsp56k::hostreg::CVR) & CvrHc) == 0; }, "HC clear");
-    core_.hostWrite(dsp56k::hostreg::CVR, static_cast<std::uint8_t>(vector | CvrHc));
+    waitUntil([&] { return (portRead(dsp56k::hostreg::CVR) & CvrHc) == 0; }, "HC clear");
+    portWrite(dsp56k::hostreg::CVR, static_cast<std::uint8_t>(vector | CvrHc));
 }
 
 void ControllerHost::hostCommand(unsigned vector, std::uint16_t data)

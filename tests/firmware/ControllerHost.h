@@ -84,13 +84,17 @@ public:
     // (HF2 clear or HF3 set) and the FIFO is empty.
     std::vector<std::uint16_t> readFrame(std::size_t words);
 
-    std::uint8_t isr() { return core_.hostRead(dsp56k::hostreg::ISR); }
+    std::uint8_t isr() { return portRead(dsp56k::hostreg::ISR); }
     bool idle() { return (isr() & (IsrHf2 | IsrHf3)) == 0; }
     std::uint64_t now() const { return core_.clock(); }
     // Lets the controller run for the given simulated time.
     void runFor(std::uint64_t clocks);
 
 private:
+    // One access to the host port through the card: an ISA bus cycle of 1 us, during which
+    // the controller runs on.
+    std::uint8_t portRead(unsigned reg);
+    void portWrite(unsigned reg, std::uint8_t value);
     void waitUntil(const std::function<bool()> &done, const char *what);
 
     dsp56k::Core &core_;

@@ -14,7 +14,11 @@ constexpr const ImageOption &Option200kHz = ImageOptions[2];
 
 class ControllerListTest : public ControllerFixture, public ::testing::Test {
 protected:
-    void SetUp() override { startController(Option200kHz, settings); }
+    void SetUp() override
+    {
+        startController(Option200kHz, settings);
+        unit.clearLog(); // only what the test's own lists do
+    }
 
     // Runs a list that reads no pixels and waits until the controller is idle again.
     void runToIdle(const std::vector<ListEntry> &list)
