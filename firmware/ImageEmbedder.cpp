@@ -17,14 +17,12 @@ namespace {
 
 constexpr unsigned MaxProgramWords = 512; // the DSP's internal program RAM
 
-[[noreturn]] void fail(const std::string &message)
-{
+[[noreturn]] void fail(const std::string &message) {
     std::cerr << "brantis_dsp_image_embedder: " << message << '\n';
     std::exit(1);
 }
 
-std::map<unsigned, uint32_t> readProgramWords(const std::string &path)
-{
+std::map<unsigned, uint32_t> readProgramWords(const std::string &path) {
     std::ifstream in(path);
     if (!in)
         fail("cannot read " + path);
@@ -46,17 +44,18 @@ std::map<unsigned, uint32_t> readProgramWords(const std::string &path)
         const unsigned a = static_cast<unsigned>(std::stoul(address, nullptr, 16));
         const uint32_t v = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
         if (!words.emplace(a, v).second)
-            fail(where + "P:" + address + " is written twice (code runs into the image's last word?)");
+            fail(where + "P:" + address +
+                 " is written twice (code runs into the image's last word?)");
     }
     return words;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 5)
-        fail("usage: brantis_dsp_image_embedder <a56 object> <array name> <expected words> <output .cpp>");
+        fail("usage: brantis_dsp_image_embedder <a56 object> <array name> <expected words> <output "
+             ".cpp>");
     const std::string objectPath = argv[1], name = argv[2], outputPath = argv[4];
     const unsigned expectedWords = static_cast<unsigned>(std::stoul(argv[3]));
 
@@ -82,8 +81,8 @@ int main(int argc, char **argv)
             out << byteText;
         }
     }
-    out << "\n};\nconst size_t " << name << "Size = sizeof(" << name << "); // "
-        << wordCount << " words\n\n} // namespace brantis::firmware\n";
+    out << "\n};\nconst size_t " << name << "Size = sizeof(" << name << "); // " << wordCount
+        << " words\n\n} // namespace brantis::firmware\n";
 
     std::ofstream file(outputPath);
     file << out.str();

@@ -38,11 +38,13 @@ public:
 
 private:
     static constexpr std::uint16_t FifoData = 0, FifoStatus = 1, Control = 3, Adc = 6;
-    static constexpr std::uint16_t HostIcr = 8, HostCvr = 9, HostIsr = 10, Txh = 13, Txm = 14, Txl = 15;
+    static constexpr std::uint16_t HostIcr = 8, HostCvr = 9, HostIsr = 10, Txh = 13, Txm = 14,
+                                   Txl = 15;
 
-    std::uint8_t read(std::uint16_t offset) { return ports_.ReadByte(static_cast<std::uint16_t>(base_ + offset)); }
-    void write(std::uint16_t offset, std::uint8_t value)
-    {
+    std::uint8_t read(std::uint16_t offset) {
+        return ports_.ReadByte(static_cast<std::uint16_t>(base_ + offset));
+    }
+    void write(std::uint16_t offset, std::uint8_t value) {
         ports_.WriteByte(static_cast<std::uint16_t>(base_ + offset), value);
     }
     void resetFifo();

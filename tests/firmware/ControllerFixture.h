@@ -31,8 +31,7 @@ inline const ImageOption ImageOptions[] = {
     {"E", ProgramE, &ProgramESize, 500, 12, 2},
 };
 
-inline std::ostream &operator<<(std::ostream &out, const ImageOption &option)
-{
+inline std::ostream &operator<<(std::ostream &out, const ImageOption &option) {
     return out << "DSPProgram" << option.name;
 }
 
@@ -47,11 +46,11 @@ struct ControllerSettings {
 
 class ControllerFixture {
 protected:
-    explicit ControllerFixture(CcdGeometry geometry = {}) : unit(geometry), core(unit), host(core, unit) {}
+    explicit ControllerFixture(CcdGeometry geometry = {})
+        : unit(geometry), core(unit), host(core, unit) {}
 
     // Boot, then the driver's configuration commands in its order.
-    void startController(const ImageOption &option, const ControllerSettings &settings = {})
-    {
+    void startController(const ImageOption &option, const ControllerSettings &settings = {}) {
         unit.setPixelTime(option.pixelTimeUs * ClocksPerMicrosecond);
         host.boot(option.image, *option.bytes);
         host.waitIdle();

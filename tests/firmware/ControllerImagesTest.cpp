@@ -16,14 +16,17 @@ struct Region {
 
 // The list the driver builds for one frame with the shutter kept closed and no clearing
 // (the ramp needs none), with its lead, trail and rows-after discards.
-std::vector<ListEntry> ReadoutList(const CcdGeometry &ccd, const Region &region)
-{
+std::vector<ListEntry> ReadoutList(const CcdGeometry &ccd, const Region &region) {
     const auto u16 = [](long value) { return static_cast<std::uint16_t>(value); };
     const long lead = region.serialStart + ccd.preScan;
-    const long trail = long(ccd.columns) + ccd.postScan - lead - long(region.serialCount) * region.serialBin;
-    const long rowsAfter = long(ccd.rows) - region.parallelStart - long(region.parallelCount) * region.parallelBin;
-    std::vector<ListEntry> list{{opExposureCount, 5}, {opSerialBinning, u16(region.serialBin)},
-                                {opReadoutSpeed, 37}, {opExpose, 1}};
+    const long trail =
+        long(ccd.columns) + ccd.postScan - lead - long(region.serialCount) * region.serialBin;
+    const long rowsAfter =
+        long(ccd.rows) - region.parallelStart - long(region.parallelCount) * region.parallelBin;
+    std::vector<ListEntry> list{{opExposureCount, 5},
+                                {opSerialBinning, u16(region.serialBin)},
+                                {opReadoutSpeed, 37},
+                                {opExpose, 1}};
     if (region.parallelStart != 0)
         list.push_back({opParallelDiscard, u16(region.parallelStart)});
     list.push_back({opSerialDiscard, u16((ccd.columns + ccd.preScan + ccd.postScan) * 5)});
@@ -41,8 +44,7 @@ std::vector<ListEntry> ReadoutList(const CcdGeometry &ccd, const Region &region)
 }
 
 // What the frame must hold: binned ramp sums in readout order, clipped by the converter.
-std::vector<std::uint16_t> ExpectedFrame(const Region &region, unsigned adcBits)
-{
+std::vector<std::uint16_t> ExpectedFrame(const Region &region, unsigned adcBits) {
     std::vector<std::uint16_t> frame;
     for (unsigned row = 0; row < region.parallelCount; ++row)
         for (unsigned pixel = 0; pixel < region.serialCount; ++pixel) {
@@ -59,13 +61,13 @@ std::vector<std::uint16_t> ExpectedFrame(const Region &region, unsigned adcBits)
 // Wide enough for the ramp to reach 4095, so binned sums cross every converter's range.
 constexpr CcdGeometry WideCcd{2060, 20, 6, 3};
 
-class ControllerImagesTest : public ControllerFixture, public ::testing::TestWithParam<ImageOption> {
+class ControllerImagesTest : public ControllerFixture,
+                             public ::testing::TestWithParam<ImageOption> {
 protected:
     ControllerImagesTest() : ControllerFixture(WideCcd) {}
 };
 
-TEST_P(ControllerImagesTest, BootsToIdleAndReadyAndTakesTheConfiguration)
-{
+TEST_P(ControllerImagesTest, BootsToIdleAndReadyAndTakesTheConfiguration) {
     const ImageOption &option = GetParam();
     ASSERT_EQ(*option.bytes, option.words * 3);
 
@@ -80,14 +82,17 @@ TEST_P(ControllerImagesTest, BootsToIdleAndReadyAndTakesTheConfiguration)
     EXPECT_EQ(unit.mpp, 0u);
 }
 
-TEST_P(ControllerImagesTest, FramesShowTheOptionsBitDepthAndPixelTime)
-{
+TEST_P(ControllerImagesTest, FramesShowTheOptionsBitDepthAndPixelTime) {
     const ImageOption &option = GetParam();
     startController(option);
     // Eight rows and two columns a pixel: sums from 72 to about 65400, so each converter's
     // clipping shows and 16 bits keep every value.
-    const Region region{.serialStart = 10, .serialCount = 1020, .serialBin = 2,
-                        .parallelStart = 3, .parallelCount = 2, .parallelBin = 8};
+    const Region region{.serialStart = 10,
+                        .serialCount = 1020,
+                        .serialBin = 2,
+                        .parallelStart = 3,
+                        .parallelCount = 2,
+                        .parallelBin = 8};
     const std::vector<ListEntry> list = ReadoutList(WideCcd, region);
     const std::vector<std::uint16_t> expected = ExpectedFrame(region, option.adcBits);
 
@@ -105,7 +110,8 @@ TEST_P(ControllerImagesTest, FramesShowTheOptionsBitDepthAndPixelTime)
         const auto &done = unit.adcReadCompletions();
         ASSERT_EQ(done.size(), expected.size());
         for (std::size_t i = 1; i < region.serialCount; ++i)
-            ASSERT_EQ(done[i] - done[i - 1], option.pixelTimeUs * ClocksPerMicrosecond) << "pixel " << i;
+            ASSERT_EQ(done[i] - done[i - 1], option.pixelTimeUs * ClocksPerMicrosecond)
+                << "pixel " << i;
         // Clear the CCD again so the second frame reads the same ramp.
         host.sendAndRunList({{opClear}});
         host.waitIdle();
@@ -113,7 +119,9 @@ TEST_P(ControllerImagesTest, FramesShowTheOptionsBitDepthAndPixelTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOptions, ControllerImagesTest, ::testing::ValuesIn(ImageOptions),
-                         [](const auto &info) { return std::string("DSPProgram") + info.param.name; });
+                         [](const auto &info) {
+                             return std::string("DSPProgram") + info.param.name;
+                         });
 
 } // namespace
 } // namespace brantis::firmware::test

@@ -9,19 +9,19 @@ namespace {
 constexpr std::uint16_t ExternalRamStart = 0x0200, ExternalRamEnd = 0x2000; // words
 } // namespace
 
-std::uint32_t RampCharge(unsigned row, unsigned column) { return (row + 2 * column) % 4096; }
+std::uint32_t RampCharge(unsigned row, unsigned column) {
+    return (row + 2 * column) % 4096;
+}
 
 UnitStandIn::UnitStandIn(CcdGeometry geometry)
     : geometry_(geometry), externalX_(ExternalRamEnd - ExternalRamStart),
-      externalY_(ExternalRamEnd - ExternalRamStart)
-{
+      externalY_(ExternalRamEnd - ExternalRamStart) {
     resetUnit();
     fillRamp();
     serial_.assign(geometry_.preScan + geometry_.columns + geometry_.postScan, 0);
 }
 
-void UnitStandIn::resetUnit()
-{
+void UnitStandIn::resetUnit() {
     shutterOpen = false;
     preampOn = true;
     preflashLit = false;
@@ -32,8 +32,7 @@ void UnitStandIn::resetUnit()
     parallelDelay = 42;
 }
 
-std::uint16_t UnitStandIn::popFifo()
-{
+std::uint16_t UnitStandIn::popFifo() {
     if (fifo_.empty())
         return 0;
     const std::uint16_t word = fifo_.front();
@@ -41,28 +40,25 @@ std::uint16_t UnitStandIn::popFifo()
     return word;
 }
 
-void UnitStandIn::resetFifo()
-{
+void UnitStandIn::resetFifo() {
     fifo_.clear();
     fifoOverflow_ = false;
 }
 
-void UnitStandIn::fillRamp()
-{
+void UnitStandIn::fillRamp() {
     image_.assign(geometry_.rows, std::vector<std::uint32_t>(geometry_.columns));
     for (unsigned r = 0; r < geometry_.rows; ++r)
         for (unsigned c = 0; c < geometry_.columns; ++c)
             image_[r][c] = RampCharge(r, c);
 }
 
-std::uint64_t UnitStandIn::parallelRowClocks(std::uint32_t rows) const
-{
-    const std::uint64_t perRow = std::max<std::uint64_t>(1, std::uint64_t{parallelStates} * parallelDelay);
+std::uint64_t UnitStandIn::parallelRowClocks(std::uint32_t rows) const {
+    const std::uint64_t perRow =
+        std::max<std::uint64_t>(1, std::uint64_t{parallelStates} * parallelDelay);
     return rows * perRow * ClocksPerMicrosecond;
 }
 
-void UnitStandIn::shiftRows(std::uint32_t rows, bool dump)
-{
+void UnitStandIn::shiftRows(std::uint32_t rows, bool dump) {
     for (std::uint32_t n = 0; n < rows; ++n) {
         if (!dump)
             for (unsigned c = 0; c < geometry_.columns; ++c)
@@ -74,16 +70,14 @@ void UnitStandIn::shiftRows(std::uint32_t rows, bool dump)
         fillRamp(); // a full clearing: the next exposure's light
 }
 
-std::uint32_t UnitStandIn::shiftSerialOut()
-{
+std::uint32_t UnitStandIn::shiftSerialOut() {
     const std::uint32_t charge = serial_.front();
     serial_.pop_front();
     serial_.push_back(0);
     return charge;
 }
 
-std::uint32_t UnitStandIn::convert(dsp56k::BusCycle &cycle)
-{
+std::uint32_t UnitStandIn::convert(dsp56k::BusCycle &cycle) {
     const std::uint64_t done = std::max(cycle.clock, lastAdcDone_ + pixelTimeClocks_);
     cycle.waitClocks += done - cycle.clock;
     lastAdcDone_ = done;
@@ -97,8 +91,8 @@ std::uint32_t UnitStandIn::convert(dsp56k::BusCycle &cycle)
     return preampOn ? std::min(charge, fullScale) : 0;
 }
 
-dsp56k::Word UnitStandIn::read(dsp56k::Space space, std::uint16_t address, dsp56k::BusCycle &cycle)
-{
+dsp56k::Word UnitStandIn::read(dsp56k::Space space, std::uint16_t address,
+                               dsp56k::BusCycle &cycle) {
     if (address >= ExternalRamStart && address < ExternalRamEnd && space != dsp56k::Space::P)
         return (space == dsp56k::Space::X ? externalX_ : externalY_)[address - ExternalRamStart];
     if (space != dsp56k::Space::Y)
@@ -114,8 +108,7 @@ dsp56k::Word UnitStandIn::read(dsp56k::Space space, std::uint16_t address, dsp56
 }
 
 void UnitStandIn::write(dsp56k::Space space, std::uint16_t address, dsp56k::Word value,
-                        dsp56k::BusCycle &cycle)
-{
+                        dsp56k::BusCycle &cycle) {
     if (address >= ExternalRamStart && address < ExternalRamEnd && space != dsp56k::Space::P) {
         (space == dsp56k::Space::X ? externalX_ : externalY_)[address - ExternalRamStart] = value;
         return;
@@ -135,8 +128,12 @@ void UnitStandIn::write(dsp56k::Space space, std::uint16_t address, dsp56k::Word
         rowsDumped += value;
         shiftRows(value, true);
         break;
-    case UnitRegister::PclkDelay: parallelDelay = value; break;
-    case UnitRegister::PclkStates: parallelStates = value; break;
+    case UnitRegister::PclkDelay:
+        parallelDelay = value;
+        break;
+    case UnitRegister::PclkStates:
+        parallelStates = value;
+        break;
     case UnitRegister::CcdClear:
         cycle.waitClocks += parallelRowClocks(geometry_.rows);
         ++clears;
@@ -149,17 +146,27 @@ void UnitStandIn::write(dsp56k::Space space, std::uint16_t address, dsp56k::Word
         for (std::uint32_t n = 0; n < value; ++n)
             shiftSerialOut();
         break;
-    case UnitRegister::SclkBin: serialBinning = value; break;
-    case UnitRegister::AdcMode: adcMode = value; break;
-    case UnitRegister::VideoSpeed: videoSpeed = value; break;
+    case UnitRegister::SclkBin:
+        serialBinning = value;
+        break;
+    case UnitRegister::AdcMode:
+        adcMode = value;
+        break;
+    case UnitRegister::VideoSpeed:
+        videoSpeed = value;
+        break;
     case UnitRegister::FifoData:
         if (fifo_.size() >= FifoCapacity)
             fifoOverflow_ = true;
         else
             fifo_.push_back(static_cast<std::uint16_t>(value & 0xFFFF));
         break;
-    case UnitRegister::Shutter: shutterOpen = value & 1; break;
-    case UnitRegister::Preamp: preampOn = value & 1; break;
+    case UnitRegister::Shutter:
+        shutterOpen = value & 1;
+        break;
+    case UnitRegister::Preamp:
+        preampOn = value & 1;
+        break;
     case UnitRegister::Preflash: {
         const bool lit = value & 1;
         if (preflashLit && !lit)
@@ -169,10 +176,17 @@ void UnitStandIn::write(dsp56k::Space space, std::uint16_t address, dsp56k::Word
         preflashLit = lit;
         break;
     }
-    case UnitRegister::Mpp: mpp = value & 3; break;
-    case UnitRegister::TimerMs: cycle.waitClocks += std::uint64_t{value} * ClocksPerMillisecond; break;
-    case UnitRegister::TimerUs: cycle.waitClocks += std::uint64_t{value} * ClocksPerMicrosecond; break;
-    default: break;
+    case UnitRegister::Mpp:
+        mpp = value & 3;
+        break;
+    case UnitRegister::TimerMs:
+        cycle.waitClocks += std::uint64_t{value} * ClocksPerMillisecond;
+        break;
+    case UnitRegister::TimerUs:
+        cycle.waitClocks += std::uint64_t{value} * ClocksPerMicrosecond;
+        break;
+    default:
+        break;
     }
 }
 

@@ -77,7 +77,10 @@ public:
 
     const CcdGeometry &geometry() const { return geometry_; }
     const std::vector<RegisterWrite> &writes() const { return writes_; }
-    void clearLog() { writes_.clear(); adcReadDone_.clear(); }
+    void clearLog() {
+        writes_.clear();
+        adcReadDone_.clear();
+    }
     // Clock at which each converter read completed, in order.
     const std::vector<std::uint64_t> &adcReadCompletions() const { return adcReadDone_; }
 
@@ -104,7 +107,7 @@ private:
 
     CcdGeometry geometry_;
     std::vector<std::vector<std::uint32_t>> image_; // [row][column], row 0 nearest the register
-    std::deque<std::uint32_t> serial_;               // front = next pixel clocked out
+    std::deque<std::uint32_t> serial_;              // front = next pixel clocked out
     std::vector<dsp56k::Word> externalX_, externalY_;
     std::deque<std::uint16_t> fifo_;
     bool fifoOverflow_ = false;
