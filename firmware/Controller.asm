@@ -5,7 +5,8 @@
 AdcModeWord	equ	IMAGE_WORDS-3	; the converter resolution, before two words of padding
 
 ; --- Vectors. Host command n lands at P:2n; a jsr there makes a long interrupt, which
-; masks further host commands until its rti, so commands are taken strictly one at a time.
+; masks further host commands until its rti, so commands are taken one at a time. The one
+; exception is the wait for the FIFO to drain at the end of a readout (ListEnded).
 	org	p:$0000
 	jmp	<Start			; reset (also host command 0: a soft restart)
 
@@ -186,11 +187,15 @@ RunEntry
 	jmp	<RunEntry
 
 ; The list has ended. After a readout, HF3 tells the PC to drain the FIFO's tail; HF2
-; stays set until the card's FIFO is empty, so the next list cannot start under the
-; frame that is still being read.
+; stays set until the card's FIFO is empty, so the PC sees the controller idle only once
+; it has the whole frame. A PC that never reads the frame starts its next list with a host
+; command (and then resets the FIFO), so host commands are let in during this wait: each
+; runs nested and completes before the wait goes on. When this handler finally clears the
+; flags, nothing else is in progress.
 ListEnded
 	jclr	#PIXELS_PUSHED,x:<ListState,EndCommand
 	bset	#HF3,x:<<HCR
+	andi	#$fc,mr			; let host commands in
 	jclr	#FIFO_EMPTY,y:<<CARD_STATUS,*
 	jmp	<EndCommand
 
