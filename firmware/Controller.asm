@@ -136,7 +136,9 @@ ApplyMpp
 	jmp	<EndCommand
 
 ; --- hcBeginList: take list entries up to and including opEnd and keep them for
-; hcRunList. A list longer than the buffer is taken to its end but not kept.
+; hcRunList. A list longer than the buffer is taken to its end but not kept. A PC that
+; gave up half way through a list (a time-out) starts its next list with a new command
+; 28: the half list is then dropped, never run, and the new command taken.
 HcBeginList
 	bset	#HF2,x:<<HCR
 	bclr	#LIST_TOO_LONG,x:<ListState
@@ -146,7 +148,8 @@ HcBeginList
 	move	#>ListCapacity,y0
 	clr	b			; entries kept
 ReceiveEntry
-	jclr	#HRDF,x:<<HSR,*
+	jset	#HCP,x:<<HSR,ListAbandoned	; checked first: words after it are the new list's
+	jclr	#HRDF,x:<<HSR,ReceiveEntry
 	movep	x:<<HRX,a
 	cmp	y0,b
 	jge	<EntryDropped
@@ -158,6 +161,11 @@ EntryDropped
 CheckForEnd
 	and	x1,a
 	jne	<ReceiveEntry
+	jmp	<EndCommand
+ListAbandoned
+	move	#ListBase,r0
+	clr	a
+	move	a1,x:(r0)		; an opEnd: nothing of the half list runs
 	jmp	<EndCommand
 
 ; --- hcRunList: execute the kept list. While it runs, r0 points at the next entry, r4 at

@@ -164,6 +164,27 @@ TEST_F(ControllerListTest, FrameNeverReadDoesNotBlockTheNextList) {
     EXPECT_EQ(unit.pixelsRead, 12u);
 }
 
+TEST_F(ControllerListTest, HalfSentListIsDroppedWhenTheNextCommandComes) {
+    // The PC gives up after two entries (a time-out); its next list begins with command 28.
+    const auto sendHalfList = [&] {
+        host.hostCommand(hcBeginList);
+        host.sendWord(std::uint32_t{5} << 8 | opParallelBin);
+        host.sendWord(std::uint32_t{5} << 8 | opParallelBin);
+        host.runFor(ClocksPerMillisecond);
+    };
+    sendHalfList();
+    host.sendAndRunList({{opParallelDiscard, 2}});
+    host.waitIdle();
+    EXPECT_EQ(unit.rowsShifted, 0u);
+    EXPECT_EQ(unit.rowsDumped, 2u);
+
+    // Run straight after a half list: nothing of it runs.
+    sendHalfList();
+    host.hostCommand(hcRunList);
+    host.waitIdle();
+    EXPECT_EQ(unit.rowsShifted, 0u);
+}
+
 TEST_F(ControllerListTest, ListWithoutPixelsEndsWithoutTheReadoutFlag) {
     host.sendAndRunList({{opParallelBin, 1}, {opSerialDiscard, 10}});
     std::uint8_t seen = 0;
