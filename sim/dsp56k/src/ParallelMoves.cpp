@@ -1,5 +1,5 @@
 // Parallel data moves: sources are read before the data ALU runs, destinations written after.
-#include "CoreImpl.h"
+#include "AguArithmetic.h"
 
 namespace dsp56k {
 namespace {
@@ -43,25 +43,25 @@ inline void moveDestination(Impl &c, unsigned code, Word v) {
     }
 }
 
-void moveXY(Impl &c, const Decoded &d) {
+// XY move; the two directions (W, w) are template parameters chosen at decode time.
+template <bool XRead, bool YRead> void moveXY(Impl &c, const Decoded &d) {
     const Word op = d.op;
     const unsigned xn = (op >> 8) & 7;
     const unsigned yn = ((op >> 13) & 3) | ((xn & 4) ? 0 : 4);
     const std::uint16_t xAddr = c.r.r[xn], yAddr = c.r.r[yn];
     const std::uint16_t xNew = c.postUpdated(op >> 11, xn);
     const std::uint16_t yNew = c.postUpdated(op >> 20, yn);
-    const bool xRead = op & 0x8000, yRead = op & 0x400000;
     const unsigned xReg = kXyXReg[(op >> 18) & 3], yReg = kXyYReg[(op >> 16) & 3];
-    const Word xv = xRead ? c.readX(xAddr) : moveSource(c, xReg);
-    const Word yv = yRead ? c.readY(yAddr) : moveSource(c, yReg);
+    const Word xv = XRead ? c.readX(xAddr) : moveSource(c, xReg);
+    const Word yv = YRead ? c.readY(yAddr) : moveSource(c, yReg);
     d.alu(c, op);
     c.r.r[xn] = xNew;
     c.r.r[yn] = yNew;
-    if (xRead)
+    if constexpr (XRead)
         moveDestination(c, xReg, xv);
     else
         c.writeX(xAddr, xv);
-    if (yRead)
+    if constexpr (YRead)
         moveDestination(c, yReg, yv);
     else
         c.writeY(yAddr, yv);
@@ -123,7 +123,9 @@ template <bool Absolute> void moveLong(Impl &c, const Decoded &d) {
     }
 }
 
-void moveNone(Impl &c, const Decoded &d) { d.alu(c, d.op); }
+void moveNone(Impl &c, const Decoded &d) {
+    d.alu(c, d.op);
+}
 
 void moveUpdate(Impl &c, const Decoded &d) {
     const unsigned n = (d.op >> 8) & 7;
@@ -155,7 +157,8 @@ void moveXR1(Impl &c, const Decoded &d) {
     const bool toRegister = op & 0x8000;
     std::uint16_t newR = 0;
     const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
-    const Word xv = toRegister ? (field == kImmediateEa ? d.ext : c.readX(addr)) : moveSource(c, xReg);
+    const Word xv =
+        toRegister ? (field == kImmediateEa ? d.ext : c.readX(addr)) : moveSource(c, xReg);
     const Word accv = c.readAcc24((op & 0x20000) ? c.r.b : c.r.a);
     d.alu(c, op);
     c.r.r[field & 7] = newR;
@@ -178,7 +181,8 @@ void moveRY1(Impl &c, const Decoded &d) {
     std::uint16_t newR = 0;
     const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
     const Word accv = c.readAcc24((op & 0x80000) ? c.r.b : c.r.a);
-    const Word yv = toRegister ? (field == kImmediateEa ? d.ext : c.readY(addr)) : moveSource(c, yReg);
+    const Word yv =
+        toRegister ? (field == kImmediateEa ? d.ext : c.readY(addr)) : moveSource(c, yReg);
     d.alu(c, op);
     c.r.r[field & 7] = newR;
     if (op & 0x40000)
@@ -208,10 +212,13 @@ template <bool YSpace> void moveClass2(Impl &c, const Decoded &d) {
 
 } // namespace
 
-ExecFn parallelHandler(Form form) {
+ExecFn parallelHandler(Form form, Word op) {
     switch (form) {
-    case Form::MoveXY:
-        return &moveXY;
+    case Form::MoveXY: {
+        static constexpr ExecFn kByDirection[4] = {&moveXY<false, false>, &moveXY<true, false>,
+                                                   &moveXY<false, true>, &moveXY<true, true>};
+        return kByDirection[((op >> 15) & 1) | ((op >> 21) & 2)];
+    }
     case Form::MoveLea:
         return &moveLong<false>;
     case Form::MoveLaa:
