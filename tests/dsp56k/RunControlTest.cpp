@@ -232,5 +232,20 @@ TEST_F(RunControl, IrqAEdgeInterruptAndStopWakeUp) {
     EXPECT_EQ(core.registers().r[0], 2);
 }
 
+TEST_F(RunControl, TraceModeInterruptsAfterEachInstruction) {
+    load({0x0020F8,                     // ori #$20,mr (T)
+          0x000000, 0x000000, 0x000000, // three traced NOPs
+          0x00DFB8,                     // andi #$df,mr (traced too, then T is off)
+          0x000000, 0x000087},
+         0x40);
+    core.poke(Space::P, 0x00, 0x0C0040); // jmp <$40
+    core.poke(Space::P, 0x04, 0x0D0010); // trace vector: jsr <$10
+    core.poke(Space::P, 0x10, 0x205800); // move (r0)+
+    core.poke(Space::P, 0x11, 0x000004); // rti
+    EXPECT_EQ(core.run(10'000).reason, StopReason::Stopped);
+    EXPECT_EQ(core.registers().r[0], 4);
+    EXPECT_EQ(core.registers().sp, 0);
+}
+
 } // namespace
 } // namespace dsp56k::test

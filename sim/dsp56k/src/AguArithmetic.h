@@ -3,6 +3,8 @@
 
 #include "CoreImpl.h"
 
+#include <bit>
+
 namespace dsp56k {
 
 namespace agu {
@@ -16,12 +18,7 @@ constexpr std::uint16_t bitReverse16(std::uint16_t v) {
 
 // Smallest 2^j - 1 that covers the modulus register value (M - 1).
 constexpr std::uint16_t blockMask(std::uint16_t m) {
-    std::uint16_t mask = m;
-    mask |= mask >> 1;
-    mask |= mask >> 2;
-    mask |= mask >> 4;
-    mask |= mask >> 8;
-    return mask;
+    return static_cast<std::uint16_t>((1u << std::bit_width(m)) - 1);
 }
 static_assert(blockMask(20) == 31 && blockMask(1) == 1 && blockMask(0x7FFF) == 0x7FFF);
 

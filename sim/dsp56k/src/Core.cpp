@@ -39,7 +39,7 @@ void Impl::hardwareReset(OperatingMode mode) {
     hi.reset();
     bcr = 0xFFFF;
     waiting = stopped = booting = false;
-    spinning = illegalRaised = fastIrq = false;
+    spinning = illegalRaised = fastIrq = traceArmed = false;
     swiRequest = illegalRequest = stackErrorRequest = traceRequest = false;
     irqAEdge = irqBEdge = false;
     resetPeripherals();
@@ -293,7 +293,7 @@ RunResult Impl::run(std::uint64_t until) {
             else if (r.pc < fastIrqEnd - 2 || r.pc > fastIrqEnd)
                 fastIrq = false; // left the vector by a jump
         }
-        if ((r.sr & sr::T) && d) {
+        if (traceArmed) { // the instruction started in trace mode
             traceRequest = true;
             updateRequests();
         }
@@ -315,6 +315,8 @@ RunResult Impl::run(std::uint64_t until) {
             illegalRaised = false;
             return RunResult{StopReason::IllegalInstruction, clk};
         }
+        // the next instruction is traced if it starts with T set outside an interrupt vector
+        traceArmed = (r.sr & sr::T) && !fastIrq;
         attention =
             attention || fastIrq || anyRequest || (r.sr & sr::T) || trace || waiting || stopped;
     }

@@ -96,6 +96,7 @@ struct Core::Impl {
     bool swiRequest = false, illegalRequest = false, stackErrorRequest = false,
          traceRequest = false;
     bool anyRequest = false; // any interrupt source requests (masked or not)
+    bool traceArmed = false; // the instruction about to run started with SR.T set
     bool fastIrq = false;    // executing the two words of a fast interrupt
     std::uint16_t fastIrqEnd = 0, fastIrqReturn = 0;
     std::uint8_t fastIrqLevel = 0;

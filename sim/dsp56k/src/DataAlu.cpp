@@ -11,7 +11,8 @@ bool bit55(std::int64_t v) {
 } // values are kept sign-extended from bit 55
 
 // Stores an exact (possibly 57-bit) result, sets E U N Z V C and L on overflow.
-void storeArith(Impl &c, std::int64_t &d, std::int64_t exact, bool carry, std::uint16_t mask) {
+[[gnu::always_inline]] inline void storeArith(Impl &c, std::int64_t &d, std::int64_t exact,
+                                              bool carry, std::uint16_t mask) {
     const std::int64_t res = sext56(exact);
     const bool v = res != exact;
     d = res;
