@@ -48,7 +48,7 @@ bool HandleCheck(int16_t handle) {
     return LastError == 0;
 }
 
-// ASCII comparison ignoring letter case, as Windows applications name the camera.
+// The camera name compared ignoring ASCII letter case ("BRANTIS" opens it too).
 bool SameCameraName(const char *name) {
     const char *expected = KEVRA_CAMERA_NAME;
     for (;; ++name, ++expected) {
@@ -263,7 +263,8 @@ kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16
             const int64_t totalBytes = int64_t{columns} * rows * 2 * frame_count;
             if (totalBytes < 0 || totalBytes > std::numeric_limits<uint32_t>::max())
                 throw SetupRefusal{c3_illegal_buffer_size};
-            // The controller measures exposure times as a signed 32-bit count of milliseconds.
+            // Some 24 days at most: longer times would wrap once the two shutter delays are
+            // added for an exposure behind the closed shutter.
             if (exposure_time > uint32_t{std::numeric_limits<int32_t>::max()})
                 throw SetupRefusal{c04_invalid_time};
 

@@ -148,7 +148,7 @@ TEST_F(SequenceRunTest, ClearModesThreeToFiveClearAfterEveryFrame) {
     }
 }
 
-TEST_F(SequenceRunTest, FailuresDuringAPollLeaveTheCountersWhereTheDesignSays) {
+TEST_F(SequenceRunTest, FailuresDuringAPollLeaveTheCountersOnTheFailingFrame) {
     const struct {
         const char *Failing;
         int32_t Code;
