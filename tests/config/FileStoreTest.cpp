@@ -1,5 +1,5 @@
 // The configuration over the current user's real registry store: what a save writes comes
-// back unchanged, odd but valid CCD names included, and a failed save keeps the file.
+// back unchanged, odd but valid CCD names included, and a refused save keeps the file.
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigSystem.h"
 
