@@ -394,7 +394,9 @@ TEST_F(ConfigStore, SavedConfigurationLoadsBackUnchanged) {
 
 class FailingSave : public ConfigStore, public ::testing::WithParamInterface<TRegistryWriteMode> {
 protected:
-    FailingSave() : ConfigStore(GetParam()) {}
+    FailingSave() : ConfigStore(GetParam()) {
+        Store.WriteThrough = GetParam() == TRegistryWriteMode::WriteThrough;
+    }
 };
 
 // Whatever breaks during a save, the configuration saved before is still there, whole.
