@@ -31,10 +31,16 @@ uint16_t RegisterPort(uint16_t basePort, CardRegister reg) {
 }
 
 // Every access takes the base from CameraSetup again; nothing is cached.
-uint16_t RegisterPort(CardRegister reg) { return RegisterPort(CameraSetup.Address, reg); }
+uint16_t RegisterPort(CardRegister reg) {
+    return RegisterPort(CameraSetup.Address, reg);
+}
 
-uint8_t ReadRegister(CardRegister reg) { return PortRead(RegisterPort(reg)); }
-void WriteRegister(CardRegister reg, uint8_t value) { PortWrite(RegisterPort(reg), value); }
+uint8_t ReadRegister(CardRegister reg) {
+    return PortRead(RegisterPort(reg));
+}
+void WriteRegister(CardRegister reg, uint8_t value) {
+    PortWrite(RegisterPort(reg), value);
+}
 
 // The one polled wait of the link. `probe` reads the registers and says whether the awaited
 // state is there; a state seen in a poll wins even when the time ran out during that poll.
@@ -69,7 +75,9 @@ void ChangeControlRegister(uint8_t clear, uint8_t set) {
 
 // ---- Command lists -----------------------------------------------------------------------
 
-void BeginList() { SendHostCommand(hcBeginList); }
+void BeginList() {
+    SendHostCommand(hcBeginList);
+}
 
 // Ends the list and starts it once the controller is idle. Lists that read a frame empty the
 // FIFO first, dropping whatever an earlier frame left in it.
@@ -189,9 +197,9 @@ void SendRegionReadout(DiscardRule rule) {
     const TSequenceState &s = SequenceState;
     const TCameraSetup &c = CameraSetup;
     const int64_t flush = (int64_t{c.SerialSize} + c.PreScan + c.PostScan) * 5; // pixels
-    const int64_t lead = int64_t{s.SerialStart} + c.PreScan;                      // pixels
-    const int64_t trail = int64_t{c.SerialSize} + c.PostScan - lead -
-                          int64_t{s.SerialCount} * s.SerialBin; // pixels
+    const int64_t lead = int64_t{s.SerialStart} + c.PreScan;                    // pixels
+    const int64_t trail =
+        int64_t{c.SerialSize} + c.PostScan - lead - int64_t{s.SerialCount} * s.SerialBin; // pixels
     const int64_t rowsAfter = int64_t{c.ParallelSize} - s.ParallelStart -
                               int64_t{s.ParallelCount} * s.ParallelBin; // rows
 
@@ -240,9 +248,13 @@ void DrainFifo(platform::PortIO &ports, uint16_t basePort, uint8_t *destination,
 
 // ---- Port link ---------------------------------------------------------------------------
 
-uint8_t PortRead(uint16_t port) { return platform::Ports().ReadByte(port); }
+uint8_t PortRead(uint16_t port) {
+    return platform::Ports().ReadByte(port);
+}
 
-void PortWrite(uint16_t port, uint8_t value) { platform::Ports().WriteByte(port, value); }
+void PortWrite(uint16_t port, uint8_t value) {
+    platform::Ports().WriteByte(port, value);
+}
 
 void SendDSPWord(uint32_t value) {
     WaitTransmitEmpty();
@@ -271,7 +283,9 @@ void ResetFifo() {
     WriteRegister(RegControl, static_cast<uint8_t>(control | ControlFifoRun));
 }
 
-void CloseGate() { ChangeControlRegister(ControlGate, 0); }
+void CloseGate() {
+    ChangeControlRegister(ControlGate, 0);
+}
 
 void OpenGate() {
     const uint8_t control = ReadRegister(RegControl);
@@ -374,7 +388,9 @@ void CloseShutter() {
 
 // ---- Frame readout -----------------------------------------------------------------------
 
-bool FifoHasData() { return (ReadRegister(RegFifoStatus) & FifoNotEmpty) != 0; }
+bool FifoHasData() {
+    return (ReadRegister(RegFifoStatus) & FifoNotEmpty) != 0;
+}
 
 void ReadFrame() {
     if (SequenceState.FrameBuffer == nullptr)
@@ -400,7 +416,10 @@ void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
     const uint32_t limit = CameraSetup.Timeout; // milliseconds without a word moved
     auto *next = static_cast<uint8_t *>(destination);
     uint32_t remaining = wordCount;
-    uint32_t lastProgress = platform::MillisecondCounter();
+    // The time-out runs from the first poll that found no block; a block stops it. The counter
+    // is read only while waiting, so a steady stream of blocks costs no clock reads.
+    bool waiting = false;
+    uint32_t waitingSince = 0;
 
     while (remaining > 0) {
         const uint8_t status = ports.ReadByte(statusPort);
@@ -410,7 +429,7 @@ void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
             ports.ReadWords(dataPort, next, FifoBlockWords);
             next += FifoBlockWords * 2;
             remaining -= FifoBlockWords;
-            lastProgress = platform::MillisecondCounter();
+            waiting = false;
             continue;
         }
         const uint8_t isr = ports.ReadByte(isrPort);
@@ -421,8 +440,12 @@ void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
             DrainFifo(ports, basePort, next, remaining);
             return;
         }
-        if (now - lastProgress > limit)
+        if (!waiting) {
+            waiting = true;
+            waitingSince = now;
+        } else if (now - waitingSince > limit) {
             throw EBrantis(errc::c0_cam_timeout);
+        }
     }
 }
 

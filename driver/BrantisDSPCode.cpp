@@ -47,7 +47,9 @@ const DSPProgramImage &ChooseProgram() {
     throw EBrantis(c0_open_mode_unavail);
 }
 
-uint16_t Port(CardRegister reg) { return static_cast<uint16_t>(CameraSetup.Address + reg); }
+uint16_t Port(CardRegister reg) {
+    return static_cast<uint16_t>(CameraSetup.Address + reg);
+}
 
 void ChangeRegister(CardRegister reg, uint8_t clear, uint8_t set) {
     const uint8_t value = PortRead(Port(reg));

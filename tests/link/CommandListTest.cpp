@@ -16,9 +16,15 @@ enum class Mode { Timed, TimedShutterClosed, Gated };
 
 void StartFrame(Mode mode) {
     switch (mode) {
-    case Mode::Timed: StartExposure(false); break;
-    case Mode::TimedShutterClosed: StartExposure(true); break;
-    case Mode::Gated: StartGatedExposure(); break;
+    case Mode::Timed:
+        StartExposure(false);
+        break;
+    case Mode::TimedShutterClosed:
+        StartExposure(true);
+        break;
+    case Mode::Gated:
+        StartGatedExposure();
+        break;
     }
 }
 
@@ -204,8 +210,7 @@ void PrintTo(const EncodingCase &c, std::ostream *out) {
     *out << c.ExposureTime << " ms, mode " << static_cast<int>(c.FrameMode);
 }
 
-class ExposureEncodingTest : public LinkTest,
-                             public ::testing::WithParamInterface<EncodingCase> {};
+class ExposureEncodingTest : public LinkTest, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(ExposureEncodingTest, SendsCountAndPowerOfTwoScale) {
     const EncodingCase &c = GetParam();
@@ -310,8 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3013, 15, 15},
         CheckCase{"NoColumns", [] { SequenceState.SerialCount = 0; }, 3013, 3013, 0},
         CheckCase{"NoRows", [] { SequenceState.ParallelCount = 0; }, 3013, 3013, 0},
-        CheckCase{"StartPastLastColumn", [] { SequenceState.SerialStart = 100; }, 3013, 3013,
-                  3013},
+        CheckCase{"StartPastLastColumn", [] { SequenceState.SerialStart = 100; }, 3013, 3013, 3013},
         CheckCase{"StartPastLastRow", [] { SequenceState.ParallelStart = 80; }, 3013, 3013, 3013},
         CheckCase{"BinnedWidthEndsOneColumnPast",
                   [] {
@@ -343,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3013, 3013, 32004},
         CheckCase{"RegionTouchesBothFarEdges",
                   [] {
-                      SequenceState.SerialCount = 45;  // 10 + 90 = 100
+                      SequenceState.SerialCount = 45;   // 10 + 90 = 100
                       SequenceState.ParallelCount = 37; // 5 + 74 = 79
                   },
                   0, 0, 0}),
@@ -367,8 +371,12 @@ TEST_F(LinkTest, PrepareAcquisitionSendsOnlyTheMppCommandsItNeeds) {
     }
 }
 
-PortAccess Read(uint16_t port, uint8_t value) { return {PortAccessKind::Read, port, value}; }
-PortAccess Write(uint16_t port, uint8_t value) { return {PortAccessKind::Write, port, value}; }
+PortAccess Read(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Read, port, value};
+}
+PortAccess Write(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Write, port, value};
+}
 
 // The end of an exposure list: opEnd, the FIFO reset, the idle wait, then the run command.
 std::vector<PortAccess> ExposureListTail(uint16_t base, uint8_t control) {
@@ -400,9 +408,9 @@ TEST_F(LinkTest, GatedListClosesTheGateFirstAndOpensItLast) {
     StartGatedExposure();
     const auto &a = ports.Accesses();
     const uint8_t closed = InitialControl;
-    EXPECT_THAT(std::vector(a.begin(), a.begin() + 2),
-                ElementsAre(Read(Port(RegControl), closed | ControlGate),
-                            Write(Port(RegControl), closed)));
+    EXPECT_THAT(
+        std::vector(a.begin(), a.begin() + 2),
+        ElementsAre(Read(Port(RegControl), closed | ControlGate), Write(Port(RegControl), closed)));
     auto tail = ExposureListTail(Base, closed);
     for (const PortAccess &access :
          {Read(Port(RegControl), closed | ControlFifoRun), Write(Port(RegControl), closed),
@@ -434,14 +442,17 @@ TEST_P(ShortListTest, SendsOneEntryWithoutFifoReset) {
 INSTANTIATE_TEST_SUITE_P(
     Short, ShortListTest,
     ::testing::Values(
-        ShortListCase{"ClearCcd", ClearCcd,
+        ShortListCase{"ClearCcd",
+                      ClearCcd,
                       {ControlWrite(LinkTest::InitialControl & ~ControlGate), Hc(hcBeginList),
                        Entry(opClear), Entry(opEnd), Hc(hcRunList)},
                       false},
-        ShortListCase{"OpenShutter", OpenShutter,
+        ShortListCase{"OpenShutter",
+                      OpenShutter,
                       {Hc(hcBeginList), Entry(opShutterOpen), Entry(opEnd), Hc(hcRunList)},
                       true},
-        ShortListCase{"CloseShutter", CloseShutter,
+        ShortListCase{"CloseShutter",
+                      CloseShutter,
                       {Hc(hcBeginList), Entry(opShutterClose), Entry(opEnd), Hc(hcRunList)},
                       true}),
     [](const auto &info) { return info.param.Name; });
@@ -452,9 +463,9 @@ TEST_F(LinkTest, ListCutShortByTimeoutIsNeverRun) {
     ports.QueueReads(Port(RegIsr), ready);
     ports.SetSteadyValue(Port(RegIsr), 0x00);
     EXPECT_EQ(ErrorCodeOf([] { StartExposure(false); }), 125);
-    EXPECT_THAT(Commands(), ElementsAre(Hc(hcBeginList), Entry(opExposureCount, 100),
-                                        Entry(opSerialBinning, 2), Entry(opReadoutSpeed, 37),
-                                        Entry(opParallelDiscard, 80)));
+    EXPECT_THAT(Commands(),
+                ElementsAre(Hc(hcBeginList), Entry(opExposureCount, 100), Entry(opSerialBinning, 2),
+                            Entry(opReadoutSpeed, 37), Entry(opParallelDiscard, 80)));
 }
 
 } // namespace

@@ -16,11 +16,12 @@ enum class DataEnd {
 };
 
 struct FifoScript {
-    uint32_t Deliverable;      // words the DSP pushes in all
-    uint32_t Chunk;            // words pushed at a delivering status read
-    uint32_t PollsPerChunk;    // delivers at FIFO status reads 1, 1 + n, 1 + 2n, ...
+    uint32_t Deliverable;   // words the DSP pushes in all
+    uint32_t Chunk;         // words pushed at a delivering status read
+    uint32_t PollsPerChunk; // delivers at FIFO status reads 1, 1 + n, 1 + 2n, ...
     DataEnd End;
-    uint32_t OverflowFromRead; // 1-based FIFO status read from which the FIFO has overflowed; 0: never
+    uint32_t
+        OverflowFromRead; // 1-based FIFO status read from which the FIFO has overflowed; 0: never
 };
 
 // The card's FIFO fed by a scripted DSP. Each FIFO status read is one millisecond of card time;
@@ -60,9 +61,12 @@ private:
         if (delivered_ < script_.Deliverable)
             return IsrHf2;
         switch (script_.End) {
-        case DataEnd::Hf2Clears: return 0;
-        case DataEnd::Hf3Sets: return IsrHf2 | IsrHf3;
-        case DataEnd::Never: return IsrHf2;
+        case DataEnd::Hf2Clears:
+            return 0;
+        case DataEnd::Hf3Sets:
+            return IsrHf2 | IsrHf3;
+        case DataEnd::Never:
+            return IsrHf2;
         }
         return 0;
     }
@@ -134,24 +138,43 @@ TEST_P(ReadoutPathTest, MovesBlocksThenTheTailIntoTheFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ReadoutPathTest,
     ::testing::Values(
-        ReadoutCase{"SteadyFrameOfTwoBlocks", 4096, {4096, 512, 1, DataEnd::Hf2Clears, 0}, 0, 2,
-                    0},
-        ReadoutCase{"TwoBlocksThenTailOnceDspFinishes", 5000,
-                    {5000, 512, 1, DataEnd::Hf2Clears, 0}, 0, 2, 904},
+        ReadoutCase{"SteadyFrameOfTwoBlocks", 4096, {4096, 512, 1, DataEnd::Hf2Clears, 0}, 0, 2, 0},
+        ReadoutCase{"TwoBlocksThenTailOnceDspFinishes",
+                    5000,
+                    {5000, 512, 1, DataEnd::Hf2Clears, 0},
+                    0,
+                    2,
+                    904},
         ReadoutCase{"TailEndedByHf3", 5000, {5000, 512, 1, DataEnd::Hf3Sets, 0}, 0, 2, 904},
-        ReadoutCase{"SmallFrameDrainedAfterHf2Clears", 100, {100, 10, 1, DataEnd::Hf2Clears, 0},
-                    0, 0, 100},
-        ReadoutCase{"DataStopsShortWithoutError", 5000, {3000, 512, 1, DataEnd::Hf2Clears, 0}, 0,
-                    1, 952},
-        ReadoutCase{"ExtraWordsNeverStoredPastTheFrame", 3000,
-                    {6000, 1000, 1, DataEnd::Hf2Clears, 0}, 0, 1, 952},
-        ReadoutCase{"OverflowAtFirstStatusReadStoresNothing", 4096,
-                    {8192, 4096, 1, DataEnd::Hf2Clears, 1}, 165, 0, 0},
-        ReadoutCase{"OverflowAfterFirstBlockKeepsIt", 8192,
-                    {8192, 2048, 1, DataEnd::Hf2Clears, 3}, 165, 1, 0},
+        ReadoutCase{
+            "SmallFrameDrainedAfterHf2Clears", 100, {100, 10, 1, DataEnd::Hf2Clears, 0}, 0, 0, 100},
+        ReadoutCase{
+            "DataStopsShortWithoutError", 5000, {3000, 512, 1, DataEnd::Hf2Clears, 0}, 0, 1, 952},
+        ReadoutCase{"ExtraWordsNeverStoredPastTheFrame",
+                    3000,
+                    {6000, 1000, 1, DataEnd::Hf2Clears, 0},
+                    0,
+                    1,
+                    952},
+        ReadoutCase{"OverflowAtFirstStatusReadStoresNothing",
+                    4096,
+                    {8192, 4096, 1, DataEnd::Hf2Clears, 1},
+                    165,
+                    0,
+                    0},
+        ReadoutCase{"OverflowAfterFirstBlockKeepsIt",
+                    8192,
+                    {8192, 2048, 1, DataEnd::Hf2Clears, 3},
+                    165,
+                    1,
+                    0},
         // Reads 1..10 bring the words, 11..110 drain them; only the last check sees it.
-        ReadoutCase{"OverflowSeenAfterTheTransfer", 100, {100, 10, 1, DataEnd::Hf2Clears, 111},
-                    165, 0, 100}),
+        ReadoutCase{"OverflowSeenAfterTheTransfer",
+                    100,
+                    {100, 10, 1, DataEnd::Hf2Clears, 111},
+                    165,
+                    0,
+                    100}),
     [](const auto &info) { return info.param.Name; });
 
 TEST_F(ReadoutTest, NoFrameBufferRaises15WithoutReading) {
@@ -172,8 +195,8 @@ TEST_F(ReadoutTest, SecondFrameStartsWhereTheFirstEnds) {
 TEST_F(ReadoutTest, TransferStartsOnlyOnceDataFlowsAndTheDspIsBusy) {
     SetFrameWords(10);
     // The FIFO shows data while the DSP is not yet busy, then both.
-    ports.QueueReads(Port(RegFifoStatus), {FifoNotFull | FifoNotEmpty | FifoBelowHalf,
-                                           FifoNotFull | FifoBelowHalf});
+    ports.QueueReads(Port(RegFifoStatus),
+                     {FifoNotFull | FifoNotEmpty | FifoBelowHalf, FifoNotFull | FifoBelowHalf});
     ports.QueueReads(Port(RegIsr), {0x00, IsrHf2});
     FifoCard card(ports, clock, Base, {20, 10, 1, DataEnd::Hf2Clears, 0});
     ReadFrame();
@@ -197,12 +220,14 @@ TEST_F(ReadoutTest, WaitForFrameDataIsBoundedByTimeout) {
 }
 
 TEST_F(ReadoutTest, StalledTransferTimesOutCountedFromTheLastBlock) {
-    // A block every n-th millisecond: the time between blocks decides, not the frame's total.
+    // A block every n-th millisecond: the time between blocks decides, not the frame's total
+    // of some 30 ms. The wait runs from the first poll without a block, so 12 ms a block is
+    // 10 ms of waiting (allowed with Timeout 10) and 13 ms a block is 11 ms (too long).
     const struct {
         uint32_t PollsPerBlock;
         int32_t ExpectedCode;
         uint32_t Delivered;
-    } cases[] = {{11, 0, 3 * FifoBlockWords}, {12, 125, 2 * FifoBlockWords}};
+    } cases[] = {{12, 0, 3 * FifoBlockWords}, {13, 125, 2 * FifoBlockWords}};
     for (const auto &c : cases) {
         RecordingPorts localPorts;
         ScopedPortLayer use(localPorts);

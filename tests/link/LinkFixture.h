@@ -34,7 +34,6 @@ public:
     static constexpr uint8_t InitialControl = 0xF7;
 
 protected:
-
     LinkTest() : portLayer_(ports), clock(1000, 1) {
         CameraSetup = TCameraSetup{};
         CameraSetup.Address = Base;

@@ -12,8 +12,12 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-PortAccess Read(uint16_t port, uint8_t value) { return {PortAccessKind::Read, port, value}; }
-PortAccess Write(uint16_t port, uint8_t value) { return {PortAccessKind::Write, port, value}; }
+PortAccess Read(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Read, port, value};
+}
+PortAccess Write(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Write, port, value};
+}
 
 struct TransmitCase {
     std::string Name;
@@ -75,9 +79,9 @@ TEST_F(LinkTest, ControllerIsIdleOnlyWithHf2AndHf3BothClear) {
 
 struct WaitCase {
     std::string Name;
-    uint16_t Timeout;    // milliseconds
-    uint32_t Start;      // counter at the start of the wait
-    uint32_t Step;       // milliseconds the counter moves per read
+    uint16_t Timeout;     // milliseconds
+    uint32_t Start;       // counter at the start of the wait
+    uint32_t Step;        // milliseconds the counter moves per read
     uint32_t ReadyAtPoll; // 0: never
     int32_t ExpectedCode;
     size_t ExpectedPolls;
@@ -103,15 +107,14 @@ TEST_P(PolledWaitTest, EndsOnTheAwaitedStateOrAfterTheTimeout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timing, PolledWaitTest,
-    ::testing::Values(
-        WaitCase{"Timeout0CounterStill", 0, 5000, 0, 50, 0, 50},
-        WaitCase{"Timeout0GivesUpWhenCounterMoves", 0, 5000, 1, 0, 125, 1},
-        WaitCase{"Timeout0StateSeenInTheLastPollWins", 0, 5000, 1, 1, 0, 1},
-        WaitCase{"FullTimeout", 10, 5000, 1, 0, 125, 11},
-        WaitCase{"StateSeenInThePollThatRunsOut", 10, 5000, 1, 11, 0, 11},
-        WaitCase{"StartJustBeforeCounterWrap", 10, 0xFFFFFFFB, 1, 0, 125, 11},
-        WaitCase{"StartOnLastMillisecondBeforeWrap", 10, 0xFFFFFFFF, 1, 0, 125, 11},
-        WaitCase{"LongestTimeout", 65535, 0xFFFF0000, 1000, 0, 125, 66}),
+    ::testing::Values(WaitCase{"Timeout0CounterStill", 0, 5000, 0, 50, 0, 50},
+                      WaitCase{"Timeout0GivesUpWhenCounterMoves", 0, 5000, 1, 0, 125, 1},
+                      WaitCase{"Timeout0StateSeenInTheLastPollWins", 0, 5000, 1, 1, 0, 1},
+                      WaitCase{"FullTimeout", 10, 5000, 1, 0, 125, 11},
+                      WaitCase{"StateSeenInThePollThatRunsOut", 10, 5000, 1, 11, 0, 11},
+                      WaitCase{"StartJustBeforeCounterWrap", 10, 0xFFFFFFFB, 1, 0, 125, 11},
+                      WaitCase{"StartOnLastMillisecondBeforeWrap", 10, 0xFFFFFFFF, 1, 0, 125, 11},
+                      WaitCase{"LongestTimeout", 65535, 0xFFFF0000, 1000, 0, 125, 66}),
     [](const auto &info) { return info.param.Name; });
 
 TEST_F(LinkTest, TimeoutIsRaisedAsCamTimeoutWithItsMessage) {

@@ -27,9 +27,8 @@ TEST_F(LinkTest, LoadResetsTheDspSendsEveryWordThenSetsHf0) {
     ports.Latch(Port(RegIcr), 0x01);
     LoadDSPProgram(image, sizeof image);
     EXPECT_THAT(Traffic(), ElementsAre(ControlWrite(InitialControl & ~0x04),
-                                       ControlWrite(InitialControl | 0x04),
-                                       ProgramWord(0x123456), ProgramWord(0xABCDEF),
-                                       IcrWrite(0x01 | 0x08)));
+                                       ControlWrite(InitialControl | 0x04), ProgramWord(0x123456),
+                                       ProgramWord(0xABCDEF), IcrWrite(0x01 | 0x08)));
     // The reset reads the control register afresh for its second write, and each word waits
     // for TXDE right before its bytes.
     const auto &a = ports.Accesses();
@@ -61,8 +60,7 @@ TEST_P(ImageSizeTest, OnlyWholeWordsUpTo512AreLoaded) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ImageSizeTest,
                          ::testing::Values(ImageSizeCase{3, 0}, ImageSizeCase{1500, 0},
                                            ImageSizeCase{1536, 0}, ImageSizeCase{1539, 32002},
-                                           ImageSizeCase{1498, 32002},
-                                           ImageSizeCase{1537, 32002}));
+                                           ImageSizeCase{1498, 32002}, ImageSizeCase{1537, 32002}));
 
 TEST_F(LinkTest, LoadTimesOutWhenTheDspTakesNoWord) {
     const uint8_t image[] = {1, 2, 3};
@@ -105,19 +103,18 @@ TEST_P(ProgramChoiceTest, ConverterSettingsPickImageAndAdcRegister) {
     EXPECT_THAT(OfKinds(events, {TrafficKind::Adc}), ElementsAre(AdcWrite(c.AdcRegister)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Converter, ProgramChoiceTest,
-    ::testing::Values(ProgramChoiceCase{0, 16, &DSPProgramA, 499, 0x3F},
-                      ProgramChoiceCase{1, 14, &DSPProgramB, 494, 0xFF},
-                      ProgramChoiceCase{2, 12, &DSPProgramC, 483, 0x20},
-                      ProgramChoiceCase{2, 14, &DSPProgramC, 483, 0x20},
-                      ProgramChoiceCase{2, 16, &DSPProgramD, 486, 0x20},
-                      ProgramChoiceCase{3, 12, &DSPProgramE, 500, 0x05},
-                      ProgramChoiceCase{0, 14, nullptr, 0, 0},
-                      ProgramChoiceCase{1, 16, nullptr, 0, 0},
-                      ProgramChoiceCase{2, 10, nullptr, 0, 0},
-                      ProgramChoiceCase{3, 14, nullptr, 0, 0},
-                      ProgramChoiceCase{4, 12, nullptr, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Converter, ProgramChoiceTest,
+                         ::testing::Values(ProgramChoiceCase{0, 16, &DSPProgramA, 499, 0x3F},
+                                           ProgramChoiceCase{1, 14, &DSPProgramB, 494, 0xFF},
+                                           ProgramChoiceCase{2, 12, &DSPProgramC, 483, 0x20},
+                                           ProgramChoiceCase{2, 14, &DSPProgramC, 483, 0x20},
+                                           ProgramChoiceCase{2, 16, &DSPProgramD, 486, 0x20},
+                                           ProgramChoiceCase{3, 12, &DSPProgramE, 500, 0x05},
+                                           ProgramChoiceCase{0, 14, nullptr, 0, 0},
+                                           ProgramChoiceCase{1, 16, nullptr, 0, 0},
+                                           ProgramChoiceCase{2, 10, nullptr, 0, 0},
+                                           ProgramChoiceCase{3, 14, nullptr, 0, 0},
+                                           ProgramChoiceCase{4, 12, nullptr, 0, 0}));
 
 TEST_F(LinkTest, InitControllerConfiguresTheBootedProgramInOrder) {
     CameraSetup.ParallelDelay = 42;
@@ -129,25 +126,24 @@ TEST_F(LinkTest, InitControllerConfiguresTheBootedProgramInOrder) {
 
     InitController();
 
-    auto events = OfKinds(Traffic(), {TrafficKind::HostCommand, TrafficKind::DataWord,
-                                      TrafficKind::Control, TrafficKind::Gate, TrafficKind::Adc,
-                                      TrafficKind::Icr, TrafficKind::OtherWrite,
-                                      TrafficKind::Malformed});
+    auto events =
+        OfKinds(Traffic(), {TrafficKind::HostCommand, TrafficKind::DataWord, TrafficKind::Control,
+                            TrafficKind::Gate, TrafficKind::Adc, TrafficKind::Icr,
+                            TrafficKind::OtherWrite, TrafficKind::Malformed});
     // Bits 5 and 3 are cleared one at a time by read-modify-write after the load.
     const uint8_t afterBoot = InitialControl | 0x04;
-    EXPECT_THAT(events,
-                ElementsAre(ControlWrite(InitialControl & ~0x04), ControlWrite(afterBoot),
-                            IcrWrite(0x08), ControlWrite(afterBoot & ~0x20),
-                            ControlWrite(afterBoot & ~0x20 & ~0x08), AdcWrite(0x20),
-                            Hc(hcParallelDelay), Data(42), Hc(hcParallelStates), Data(6),
-                            Hc(hcMppExposureOff), Hc(hcMppClockingOff), Hc(hcShutterCloseDelay),
-                            Data(11), Hc(hcShutterOpenDelay), Data(12), Hc(hcPreampOnDelay),
-                            Data(0xFFFF)));
+    EXPECT_THAT(events, ElementsAre(ControlWrite(InitialControl & ~0x04), ControlWrite(afterBoot),
+                                    IcrWrite(0x08), ControlWrite(afterBoot & ~0x20),
+                                    ControlWrite(afterBoot & ~0x20 & ~0x08), AdcWrite(0x20),
+                                    Hc(hcParallelDelay), Data(42), Hc(hcParallelStates), Data(6),
+                                    Hc(hcMppExposureOff), Hc(hcMppClockingOff),
+                                    Hc(hcShutterCloseDelay), Data(11), Hc(hcShutterOpenDelay),
+                                    Data(12), Hc(hcPreampOnDelay), Data(0xFFFF)));
 
     // The controller is idle before the first host command, and nothing waits after the last.
     const auto &a = ports.Accesses();
-    const auto adcWrite = std::find(a.begin(), a.end(),
-                                    PortAccess{PortAccessKind::Write, Port(RegAdc), 0x20});
+    const auto adcWrite =
+        std::find(a.begin(), a.end(), PortAccess{PortAccessKind::Write, Port(RegAdc), 0x20});
     ASSERT_NE(adcWrite, a.end());
     EXPECT_EQ(*(adcWrite + 1), (PortAccess{PortAccessKind::Read, Port(RegIsr), IsrTxde}));
     EXPECT_EQ(*(adcWrite + 2), (PortAccess{PortAccessKind::Read, Port(RegCvr), 0x00}));

@@ -24,39 +24,67 @@ constexpr std::array<uint8_t, 5> VectorsWithData{18, 19, 20, 26, 27};
 
 const char *HostCommandName(uint32_t vector) {
     switch (vector) {
-    case 18: return "hcPreampOnDelay";
-    case 19: return "hcShutterOpenDelay";
-    case 20: return "hcShutterCloseDelay";
-    case 21: return "hcMppExposureOff";
-    case 25: return "hcMppClockingOff";
-    case 26: return "hcParallelDelay";
-    case 27: return "hcParallelStates";
-    case 28: return "hcBeginList";
-    case 30: return "hcRunList";
-    default: return "hc?";
+    case 18:
+        return "hcPreampOnDelay";
+    case 19:
+        return "hcShutterOpenDelay";
+    case 20:
+        return "hcShutterCloseDelay";
+    case 21:
+        return "hcMppExposureOff";
+    case 25:
+        return "hcMppClockingOff";
+    case 26:
+        return "hcParallelDelay";
+    case 27:
+        return "hcParallelStates";
+    case 28:
+        return "hcBeginList";
+    case 30:
+        return "hcRunList";
+    default:
+        return "hc?";
     }
 }
 
 const char *OpcodeName(uint32_t opcode) {
     switch (opcode) {
-    case 0: return "opEnd";
-    case 1: return "opRepeat";
-    case 2: return "opEndRepeat";
-    case 3: return "opClear";
-    case 4: return "opExposureCount";
-    case 5: return "opExpose";
-    case 6: return "opShutterOpen";
-    case 7: return "opShutterClose";
-    case 10: return "opParallelDiscard";
-    case 11: return "opParallelBin";
-    case 12: return "opSerialDiscard";
-    case 13: return "opSerialBinning";
-    case 14: return "opSerialRead";
-    case 15: return "opReadoutSpeed";
-    case 16: return "opPreampOn";
-    case 17: return "opPreampOff";
-    case 23: return "opPreflash";
-    default: return "op?";
+    case 0:
+        return "opEnd";
+    case 1:
+        return "opRepeat";
+    case 2:
+        return "opEndRepeat";
+    case 3:
+        return "opClear";
+    case 4:
+        return "opExposureCount";
+    case 5:
+        return "opExpose";
+    case 6:
+        return "opShutterOpen";
+    case 7:
+        return "opShutterClose";
+    case 10:
+        return "opParallelDiscard";
+    case 11:
+        return "opParallelBin";
+    case 12:
+        return "opSerialDiscard";
+    case 13:
+        return "opSerialBinning";
+    case 14:
+        return "opSerialRead";
+    case 15:
+        return "opReadoutSpeed";
+    case 16:
+        return "opPreampOn";
+    case 17:
+        return "opPreampOff";
+    case 23:
+        return "opPreflash";
+    default:
+        return "op?";
     }
 }
 
@@ -67,10 +95,12 @@ public:
     void Take(const PortAccess &access) {
         const auto offset = static_cast<uint16_t>(access.Port - base_);
         const bool isWrite = access.Kind == PortAccessKind::Write;
-        if (!pendingBytes_.empty() &&
-            !(isWrite && offset == TxhOffset + pendingBytes_.size())) {
+        if (!pendingBytes_.empty() && !(isWrite && offset == TxhOffset + pendingBytes_.size())) {
             Emit({TrafficKind::Malformed, offset, access.Value});
             pendingBytes_.clear();
+            // A middle or low byte that broke a word is reported once, above.
+            if (isWrite && offset > TxhOffset && offset <= TxlOffset)
+                return;
         }
         if (!isWrite)
             return;
@@ -86,12 +116,24 @@ public:
             return;
         }
         switch (offset) {
-        case CvrOffset: TakeHostCommand(byte); break;
-        case ControlOffset: Emit(ControlWrite(byte)); break;
-        case GateOffset: Emit(GateWrite(byte)); break;
-        case AdcOffset: Emit(AdcWrite(byte)); break;
-        case IcrOffset: Emit(IcrWrite(byte)); break;
-        default: Emit({TrafficKind::OtherWrite, offset, byte}); break;
+        case CvrOffset:
+            TakeHostCommand(byte);
+            break;
+        case ControlOffset:
+            Emit(ControlWrite(byte));
+            break;
+        case GateOffset:
+            Emit(GateWrite(byte));
+            break;
+        case AdcOffset:
+            Emit(AdcWrite(byte));
+            break;
+        case IcrOffset:
+            Emit(IcrWrite(byte));
+            break;
+        default:
+            Emit({TrafficKind::OtherWrite, offset, byte});
+            break;
         }
     }
 
@@ -118,8 +160,8 @@ private:
     }
 
     void TakeWord() {
-        const uint32_t word = uint32_t{pendingBytes_[0]} << 16 |
-                              uint32_t{pendingBytes_[1]} << 8 | pendingBytes_[2];
+        const uint32_t word =
+            uint32_t{pendingBytes_[0]} << 16 | uint32_t{pendingBytes_[1]} << 8 | pendingBytes_[2];
         pendingBytes_.clear();
         if (inList_) {
             const uint8_t opcode = word & 0xFF;
@@ -147,7 +189,9 @@ void PrintTo(const TrafficEvent &event, std::ostream *out) {
     case TrafficKind::HostCommand:
         *out << "Hc(" << event.Value << " " << HostCommandName(event.Value) << ")";
         return;
-    case TrafficKind::DataWord: *out << "Data(" << event.Value << ")"; return;
+    case TrafficKind::DataWord:
+        *out << "Data(" << event.Value << ")";
+        return;
     case TrafficKind::ListEntry:
         *out << "Entry(" << OpcodeName(event.Value) << ", " << event.Parameter << ")";
         return;

@@ -45,16 +45,30 @@ struct TrafficEvent {
 
 void PrintTo(const TrafficEvent &event, std::ostream *out);
 
-inline TrafficEvent Hc(uint8_t vector) { return {TrafficKind::HostCommand, vector, 0}; }
-inline TrafficEvent Data(uint32_t word) { return {TrafficKind::DataWord, word, 0}; }
+inline TrafficEvent Hc(uint8_t vector) {
+    return {TrafficKind::HostCommand, vector, 0};
+}
+inline TrafficEvent Data(uint32_t word) {
+    return {TrafficKind::DataWord, word, 0};
+}
 inline TrafficEvent Entry(uint8_t opcode, uint16_t parameter = 0) {
     return {TrafficKind::ListEntry, opcode, parameter};
 }
-inline TrafficEvent ProgramWord(uint32_t word) { return {TrafficKind::ProgramWord, word, 0}; }
-inline TrafficEvent ControlWrite(uint8_t value) { return {TrafficKind::Control, value, 0}; }
-inline TrafficEvent GateWrite(uint8_t value) { return {TrafficKind::Gate, value, 0}; }
-inline TrafficEvent AdcWrite(uint8_t value) { return {TrafficKind::Adc, value, 0}; }
-inline TrafficEvent IcrWrite(uint8_t value) { return {TrafficKind::Icr, value, 0}; }
+inline TrafficEvent ProgramWord(uint32_t word) {
+    return {TrafficKind::ProgramWord, word, 0};
+}
+inline TrafficEvent ControlWrite(uint8_t value) {
+    return {TrafficKind::Control, value, 0};
+}
+inline TrafficEvent GateWrite(uint8_t value) {
+    return {TrafficKind::Gate, value, 0};
+}
+inline TrafficEvent AdcWrite(uint8_t value) {
+    return {TrafficKind::Adc, value, 0};
+}
+inline TrafficEvent IcrWrite(uint8_t value) {
+    return {TrafficKind::Icr, value, 0};
+}
 
 std::vector<TrafficEvent> DecodeControllerTraffic(const std::vector<PortAccess> &accesses,
                                                   uint16_t basePort);

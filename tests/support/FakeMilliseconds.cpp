@@ -10,7 +10,9 @@ FakeMilliseconds::FakeMilliseconds(uint32_t start, uint32_t stepPerRead)
     platform::SetMillisecondSource(&FakeMilliseconds::Read, this);
 }
 
-FakeMilliseconds::~FakeMilliseconds() { platform::SetMillisecondSource(nullptr, nullptr); }
+FakeMilliseconds::~FakeMilliseconds() {
+    platform::SetMillisecondSource(nullptr, nullptr);
+}
 
 uint32_t FakeMilliseconds::Read(void *context) {
     auto *self = static_cast<FakeMilliseconds *>(context);

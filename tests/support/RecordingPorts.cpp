@@ -10,8 +10,8 @@ namespace brantis::testing {
 
 void PrintTo(const PortAccess &access, std::ostream *out) {
     static constexpr const char *KindNames[] = {"Read", "Write", "ReadWords"};
-    *out << KindNames[static_cast<int>(access.Kind)] << "(0x" << std::hex << access.Port
-         << ", 0x" << access.Value << std::dec << ")";
+    *out << KindNames[static_cast<int>(access.Kind)] << "(0x" << std::hex << access.Port << ", 0x"
+         << access.Value << std::dec << ")";
 }
 
 void RecordingPorts::QueueReads(uint16_t port, std::initializer_list<uint8_t> bytes) {
@@ -27,7 +27,9 @@ void RecordingPorts::SetReadHandler(uint16_t port, std::function<uint8_t()> hand
     scripts_[port].ReadHandler = std::move(handler);
 }
 
-void RecordingPorts::Latch(uint16_t port, uint8_t initial) { scripts_[port].Latched = initial; }
+void RecordingPorts::Latch(uint16_t port, uint8_t initial) {
+    scripts_[port].Latched = initial;
+}
 
 void RecordingPorts::SetSteadyValue(uint16_t port, uint8_t value) {
     scripts_[port].Steady = value;
@@ -64,8 +66,7 @@ size_t RecordingPorts::CountOf(PortAccessKind kind, uint16_t port) const {
 
 void RecordingPorts::Record(PortAccessKind kind, uint16_t port, uint32_t value) {
     if (++accessCount_ > accessLimit_)
-        throw std::runtime_error("RecordingPorts: access limit of " +
-                                 std::to_string(accessLimit_) +
+        throw std::runtime_error("RecordingPorts: access limit of " + std::to_string(accessLimit_) +
                                  " passed; the code under test does not stop polling");
     accesses_.push_back({kind, port, value});
 }
@@ -121,8 +122,12 @@ void RecordingPorts::ReadWords(uint16_t port, void *destination, uint32_t count)
     }
 }
 
-ScopedPortLayer::ScopedPortLayer(platform::PortIO &ports) { platform::SetPorts(&ports); }
+ScopedPortLayer::ScopedPortLayer(platform::PortIO &ports) {
+    platform::SetPorts(&ports);
+}
 
-ScopedPortLayer::~ScopedPortLayer() { platform::SetPorts(nullptr); }
+ScopedPortLayer::~ScopedPortLayer() {
+    platform::SetPorts(nullptr);
+}
 
 } // namespace brantis::testing
