@@ -5,8 +5,7 @@
 
 namespace sim {
 
-CameraHead::CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene,
-                       FullWell wells)
+CameraHead::CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells)
     : geometry_(geometry), scene_(std::move(scene)), wells_(wells),
       area_(geometry.SerialLength(), geometry.parallelSize), serial_(geometry.SerialLength()) {
     scene_->Refill(area_);

@@ -49,7 +49,9 @@ public:
     Scene &TheScene() { return *scene_; }
     const ChargeImage &ImageArea() const { return area_; }
     // Serial register pixel `index`, 0 being the next one clocked out.
-    float SerialPixel(uint32_t index) const { return serial_[(serialFirst_ + index) % serial_.size()]; }
+    float SerialPixel(uint32_t index) const {
+        return serial_[(serialFirst_ + index) % serial_.size()];
+    }
     bool ShutterOpen() const { return shutterOpen_; }
     bool PreflashLit() const { return preflashLit_; }
 

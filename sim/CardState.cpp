@@ -6,7 +6,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 namespace sim {
 
@@ -18,7 +23,9 @@ void CardState::PowerCycle() {
     }
 }
 
-bool IsCardBase(uint32_t address) { return address <= 0xFFF0 && address % 16 == 0; }
+bool IsCardBase(uint32_t address) {
+    return address <= 0xFFF0 && address % 16 == 0;
+}
 
 namespace {
 std::string Hex(uint16_t value) {
@@ -99,7 +106,7 @@ void SaveCardState(const std::filesystem::path &file, const CardState &state) {
     }
     // The temporary name carries the process id so two writers never share one.
     std::filesystem::path temporary = file;
-    temporary += ".tmp" + std::to_string(::getpid());
+    temporary += ".tmp" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << FormatCardState(state);

@@ -16,7 +16,7 @@ struct CardState {
     static constexpr uint16_t FactoryAddress = 0x220;
 
     AddressMode mode = AddressMode::Fixed;
-    uint16_t address = FactoryAddress;        // the window's base in either mode
+    uint16_t address = FactoryAddress;         // the window's base in either mode
     std::optional<uint16_t> programmedAddress; // taken at the next power cycle
 
     // The card as it comes up after the power of the PC has been cycled.

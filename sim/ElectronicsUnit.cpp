@@ -69,8 +69,7 @@ uint32_t ElectronicsUnit::Convert() {
     return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
 }
 
-dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address,
-                                   dsp56k::BusCycle &cycle) {
+dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k::BusCycle &cycle) {
     if (space != dsp56k::Space::P && address >= ExternalRamStart && address < ExternalRamEnd) {
         return (space == dsp56k::Space::X ? externalX_ : externalY_)[address - ExternalRamStart];
     }

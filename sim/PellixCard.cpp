@@ -131,9 +131,9 @@ void PellixCard::WriteAutoAddress(uint16_t offset, uint8_t value) {
         } else if (value == card::ProgramEnd && programming_) {
             programming_ = false;
             const bool padded = addressBits_.size() == 9 && addressBits_[8] == 0;
-            const bool complete = (addressBits_.size() == 8 || padded) &&
-                                  std::equal(std::begin(Trailer), std::end(Trailer),
-                                             addressBits_.begin() + 5);
+            const bool complete =
+                (addressBits_.size() == 8 || padded) &&
+                std::equal(std::begin(Trailer), std::end(Trailer), addressBits_.begin() + 5);
             if (complete) {
                 uint16_t code = 0;
                 for (int bit = 0; bit < 5; ++bit) {

@@ -31,12 +31,12 @@ inline constexpr uint16_t Adc = 6;
 inline constexpr uint16_t AddressData = 7; // address programming, auto-address mode only
 inline constexpr uint16_t HostPort = 8;    // DSP host register n at 8 + n
 
-inline constexpr uint8_t StatusNotFull = 0x80;     // clear: full, or words were lost
-inline constexpr uint8_t StatusNotEmpty = 0x40;    //
-inline constexpr uint8_t StatusBelowHalf = 0x20;   // clear: 2048 words or more waiting
-inline constexpr uint8_t ControlFifoRun = 0x01;    // low holds the FIFO empty
-inline constexpr uint8_t ControlDspRun = 0x04;     // low holds the DSP in reset
-inline constexpr uint8_t ControlGate = 0x08;       // with gate register bit 7: gate open
+inline constexpr uint8_t StatusNotFull = 0x80;      // clear: full, or words were lost
+inline constexpr uint8_t StatusNotEmpty = 0x40;     //
+inline constexpr uint8_t StatusBelowHalf = 0x20;    // clear: 2048 words or more waiting
+inline constexpr uint8_t ControlFifoRun = 0x01;     // low holds the FIFO empty
+inline constexpr uint8_t ControlDspRun = 0x04;      // low holds the DSP in reset
+inline constexpr uint8_t ControlGate = 0x08;        // with gate register bit 7: gate open
 inline constexpr uint8_t ControlHalfFullIrq = 0x20; // interrupt on half full (unused)
 inline constexpr uint8_t GateEnable = 0x80;
 

@@ -2,8 +2,8 @@
 // image area with charge and says how the analogue chain turns charge into codes.
 #pragma once
 
-#include "ChargeImage.h"
 #include "CcdGeometry.h"
+#include "ChargeImage.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +13,14 @@ namespace sim {
 
 // One stretch of integration, in seconds of simulated time.
 struct Integration {
-    double seconds = 0;           // dark current flows the whole time
+    double seconds = 0;            // dark current flows the whole time
     double shutterOpenSeconds = 0; // the scene's light reaches the CCD
     double preflashSeconds = 0;    // the preflash LED is lit
 };
 
 // The analogue chain behind the output node.
 struct ConverterResponse {
-    double biasCode = 0;          // offset, converter codes
+    double biasCode = 0;           // offset, converter codes
     double readNoiseElectrons = 0; // RMS, electrons
     double electronsPerCode = 1;   // conversion gain
 };

@@ -2,9 +2,12 @@
 #include "SimSettings.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace sim {
 
@@ -17,6 +20,12 @@ const char *Variable(const char *name) {
 
 std::filesystem::path DefaultStateFile() {
     constexpr const char *Name = "corvane/brantis-sim-card.state";
+#ifdef _WIN32
+    // The registry is the system's own there; the user's application data folder instead.
+    if (const char *appData = Variable("APPDATA")) {
+        return std::filesystem::path(appData) / Name;
+    }
+#else
     if (const char *config = Variable("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         return std::filesystem::path(config) / Name;
     }
@@ -28,6 +37,7 @@ std::filesystem::path DefaultStateFile() {
     if (home != nullptr) {
         return std::filesystem::path(home) / ".config" / Name;
     }
+#endif
     return std::filesystem::path(Name).filename(); // the working folder, as a last resort
 }
 

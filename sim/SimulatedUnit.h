@@ -12,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace sim {
 
@@ -27,11 +26,12 @@ struct UnitOptions {
 
 // Simulated time is the DSP's clock (20 MHz). Every port access is one ISA bus cycle of
 // 1 microsecond for the PC. With a time factor F > 0 the PC's side also keeps pace with
-// the wall clock: before an access the unit runs until F times the wall time elapsed since
-// it was created, and a PC that polls faster than the bus allows is held back, so an
-// exposure takes its real time divided by F and a PC that does not drain the FIFO loses
-// pixels. With F = 0 the PC's time jumps over the unit's waits instead, which makes
-// tests fast and repeatable. Safe to call from several threads; accesses are serialised.
+// the wall clock: before an access the unit runs until F times the wall time the PC has
+// spent since the unit was created (time spent emulating, or oversleeping when held back, does not
+// count), and a PC that polls faster than the bus allows is held back, so an exposure takes its
+// real time divided by F and a PC that does not drain the FIFO loses pixels. With F = 0 the PC's
+// time jumps over the unit's waits instead, which makes tests fast and repeatable. Safe to call
+// from several threads; accesses are serialised.
 class SimulatedUnit final : public platform::PortIO {
 public:
     explicit SimulatedUnit(UnitOptions options);
@@ -62,11 +62,13 @@ private:
 
     void BusCycle(); // one ISA bus cycle of the PC, the unit catching up
     void RunDspUntil(uint64_t clock);
-    uint64_t WallClocks() const;
+    uint64_t WallClocks() const; // the PC's wall time so far, in DSP clocks, times F
+    std::chrono::steady_clock::duration ClocksToWall(uint64_t clocks) const;
 
-    mutable std::mutex mutex_;
     double timeFactor_;
     std::chrono::steady_clock::time_point wallStart_;
+    // Wall time that is not the PC's: emulating, and sleeps that overran.
+    std::chrono::steady_clock::duration excludedTime_{};
     uint64_t pcClock_ = 0; // the PC's side of simulated time, DSP clocks
 
     CameraHead head_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace sim {
 
@@ -27,9 +28,9 @@ void SkyScene::RenderStars(std::mt19937_64 &layout) {
         const double x = position(layout) * columns;
         const double y = position(layout) * rows;
         // Many faint stars, few bright ones: brightness falls as a power of the rank.
-        const double total = parameters_.brightestStarElectronsPerSecond *
-                             std::pow(position(layout), 3.0);
-        const double peak = total / (2 * M_PI * sigma * sigma);
+        const double total =
+            parameters_.brightestStarElectronsPerSecond * std::pow(position(layout), 3.0);
+        const double peak = total / (2 * std::numbers::pi * sigma * sigma);
         const int cx = static_cast<int>(x), cy = static_cast<int>(y);
         for (int row = std::max(0, cy - reach); row <= std::min<int>(rows - 1, cy + reach); ++row) {
             for (int column = std::max(0, cx - reach);
@@ -61,6 +62,8 @@ void SkyScene::Integrate(ChargeImage &area, const Integration &interval) {
     }
 }
 
-double SkyScene::ReadNoise() { return parameters_.response.readNoiseElectrons * gauss_(noise_); }
+double SkyScene::ReadNoise() {
+    return parameters_.response.readNoiseElectrons * gauss_(noise_);
+}
 
 } // namespace sim

@@ -9,7 +9,7 @@
 namespace sim {
 
 struct SkyParameters {
-    double skyElectronsPerSecond = 20.0;       // background, per pixel
+    double skyElectronsPerSecond = 20.0;        // background, per pixel
     double darkElectronsPerSecond = 1.0;        // dark current, per pixel
     double preflashElectronsPerSecond = 5000.0; // the preflash LED, per pixel
     double seeingFwhmPixels = 3.0;              // star image width

@@ -39,7 +39,8 @@ void FullFrameReadout(benchmark::State &state) {
         }
         const auto pixels = host.ReadPixels(region.Pixels());
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        simulated += static_cast<double>(unit.Clock() - startClock) / (DspClocksPerMicrosecond * 1e6);
+        simulated +=
+            static_cast<double>(unit.Clock() - startClock) / (DspClocksPerMicrosecond * 1e6);
         if (pixels.size() != region.Pixels()) {
             state.SkipWithError("the frame came back short");
             return;

@@ -26,8 +26,8 @@ struct ReadoutRegion {
     std::array<uint32_t, 9> ProgramWords(const CcdGeometry &ccd) const {
         const uint32_t lead = ccd.preScan + serialStart;
         const uint32_t trail = ccd.SerialLength() - lead - serialCount * serialBin;
-        return {serialBin, parallelBin, parallelCount, serialCount, lead, trail,
-                adcBits,   parallelStart, ccd.SerialLength()};
+        return {serialBin, parallelBin, parallelCount, serialCount,       lead,
+                trail,     adcBits,     parallelStart, ccd.SerialLength()};
     }
 };
 

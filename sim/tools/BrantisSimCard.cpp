@@ -20,7 +20,8 @@ const char *const Usage =
 
 void PrintState(const std::filesystem::path &file, const sim::CardState &state) {
     std::printf("state file: %s\n", file.string().c_str());
-    std::printf("mode:       %s\n", state.mode == sim::AddressMode::Auto ? "auto-address" : "fixed");
+    std::printf("mode:       %s\n",
+                state.mode == sim::AddressMode::Auto ? "auto-address" : "fixed");
     std::printf("address:    0x%03X\n", state.address);
     if (state.programmedAddress) {
         std::printf("programmed: 0x%03X (after the next power cycle)\n", *state.programmedAddress);
@@ -57,8 +58,9 @@ int main(int argc, char **argv) {
         if (command == "auto") {
             uint16_t base = state.address;
             if (args.size() == 2 && !ParseBase(args[1], base)) {
-                std::fprintf(stderr, "brantis-sim-card: '%s' is not a card base (a multiple of "
-                                     "0x10 up to 0xFFF0)\n",
+                std::fprintf(stderr,
+                             "brantis-sim-card: '%s' is not a card base (a multiple of "
+                             "0x10 up to 0xFFF0)\n",
                              args[1].c_str());
                 return 2;
             }

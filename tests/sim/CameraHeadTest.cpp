@@ -14,10 +14,12 @@ const CcdGeometry Small{6, 4, 2, 1}; // 6 x 4 image, pre-scan 2, post-scan 1: 9 
 // A scene that fills every image pixel with one charge and records what it is asked for.
 class FlatScene final : public Scene {
 public:
-    explicit FlatScene(float fill, std::vector<Integration> *log = nullptr) : fill_(fill), log_(log) {}
+    explicit FlatScene(float fill, std::vector<Integration> *log = nullptr)
+        : fill_(fill), log_(log) {}
     void Refill(ChargeImage &area) override {
         for (uint32_t row = 0; row < area.Height(); ++row) {
-            for (uint32_t column = Small.preScan; column < Small.preScan + Small.serialSize; ++column) {
+            for (uint32_t column = Small.preScan; column < Small.preScan + Small.serialSize;
+                 ++column) {
                 area.Row(row)[column] = fill_;
             }
         }
@@ -27,7 +29,8 @@ public:
             log_->push_back(interval);
         }
         for (uint32_t row = 0; row < area.Height(); ++row) {
-            area.Row(row)[Small.preScan] += 1000.0f * static_cast<float>(interval.shutterOpenSeconds);
+            area.Row(row)[Small.preScan] +=
+                1000.0f * static_cast<float>(interval.shutterOpenSeconds);
         }
     }
     ConverterResponse Response() const override { return {}; }
@@ -113,7 +116,7 @@ TEST(CameraHeadTest, RampIsRefilledAfterAClearAndOnceEveryRowHasLeft) {
 TEST(CameraHeadTest, ChargeIsCollectedBetweenMovesButNotDuringReadoutRows) {
     std::vector<Integration> log;
     CameraHead head(Small, std::make_unique<FlatScene>(0.0f, &log));
-    head.Clear(1.0);          // 1 s since power-up, shutter closed
+    head.Clear(1.0); // 1 s since power-up, shutter closed
     head.SetPreflash(true, 1.5);
     head.SetPreflash(false, 2.0);
     head.SetShutter(true, 2.0);

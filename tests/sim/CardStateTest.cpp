@@ -51,9 +51,8 @@ TEST_F(CardStateFileTest, SavedStatesReadBackAndLeaveNoTemporaryFile) {
 
 TEST_F(CardStateFileTest, MalformedFilesAreRefusedWithTheirName) {
     const char *texts[] = {
-        "mode sideways\n",  "address 0x225\n",         "address\n",
-        "address 0x220 0\n", "programmed banana\n",    "colour blue\n",
-        "address 0x10000\n", "address -16\n",
+        "mode sideways\n",     "address 0x225\n", "address\n",         "address 0x220 0\n",
+        "programmed banana\n", "colour blue\n",   "address 0x10000\n", "address -16\n",
     };
     for (const char *text : texts) {
         Write(text);

@@ -42,12 +42,12 @@ struct FlagCase {
 
 TEST_F(PellixCardTest, FifoStatusFlagsFollowTheFillLevel) {
     const FlagCase cases[] = {
-        {0, 0x80 | 0x20},          // not full, empty, below half
-        {1, 0x80 | 0x40 | 0x20},   //
+        {0, 0x80 | 0x20},           // not full, empty, below half
+        {1, 0x80 | 0x40 | 0x20},    //
         {2047, 0x80 | 0x40 | 0x20}, // one short of half full
-        {2048, 0x80 | 0x40},       // half full: bit 5 clear
-        {4095, 0x80 | 0x40},       //
-        {4096, 0x40},              // full: bit 7 clear
+        {2048, 0x80 | 0x40},        // half full: bit 5 clear
+        {4095, 0x80 | 0x40},        //
+        {4096, 0x40},               // full: bit 7 clear
     };
     for (const FlagCase &c : cases) {
         RunFifo();

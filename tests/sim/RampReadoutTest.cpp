@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -101,8 +102,8 @@ TEST_F(RampReadoutTest, EveryFrameReadsTheSameRamp) {
 TEST_F(RampReadoutTest, AHostThatDoesNotDrainTheFifoOverflowsIt) {
     const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16}; // 2560 pixels
     Start(region);
-    Start(region); // the second readout's words wait in the host port
-    unit->Idle(20'000);  // 20 ms: both readouts done, 5120 pixels for 4096 places
+    Start(region);      // the second readout's words wait in the host port
+    unit->Idle(20'000); // 20 ms: both readouts done, 5120 pixels for 4096 places
     EXPECT_EQ(host.FifoStatus() & 0x80, 0) << "overflow shown";
     const std::vector<uint16_t> kept = host.ReadPixels(1);
     EXPECT_TRUE(kept.empty()) << "a reader that honours the flag stops at once";
@@ -110,7 +111,7 @@ TEST_F(RampReadoutTest, AHostThatDoesNotDrainTheFifoOverflowsIt) {
     unit->ReadWords(0x220, words.data(), 4096);
     EXPECT_EQ(words[0], ExpectedPixel(region, 0, 0));
     EXPECT_EQ(words[2560], ExpectedPixel(region, 0, 0)) << "the second frame follows";
-    EXPECT_EQ(words[4095], ExpectedPixel(region, 1535 / 64 , 1535 % 64));
+    EXPECT_EQ(words[4095], ExpectedPixel(region, 1535 / 64, 1535 % 64));
 }
 
 TEST(RampReadoutPacingTest, ReadoutTakesItsSimulatedTimeOverTheTimeFactorOfWallTime) {
@@ -127,11 +128,35 @@ TEST(RampReadoutPacingTest, ReadoutTakesItsSimulatedTimeOverTheTimeFactorOfWallT
         host.SendWord(word);
     }
     const std::vector<uint16_t> pixels = host.ReadPixels(region.Pixels());
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double simulated = static_cast<double>(unit->Clock() - startClock) / 20e6;
     ASSERT_EQ(pixels.size(), region.Pixels());
     EXPECT_GE(simulated, 2560 * 25e-6);
     EXPECT_GE(wall, 0.9 * 2560 * 25e-6 / 4.0) << "not faster than the factor allows";
+}
+
+TEST(RampReadoutPacingTest, APcThatLooksAwayDuringAReadoutFindsTheFifoOverflowed) {
+    // At factor 1 the unit keeps converting while the PC sleeps: two readouts of 2560
+    // pixels at 2 us take about 11 ms, and 5120 pixels do not fit into 4096 places.
+    auto unit = MakeUnit(1.0);
+    UnitHost host{*unit};
+    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
+    host.SetAdcRegister(0x05);
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
+    host.ResetFifo();
+    for (int frame = 0; frame < 2; ++frame) {
+        for (uint32_t word : region.ProgramWords(Ccd)) {
+            host.SendWord(word);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Catching up is spread over accesses on a busy machine; a few reads get there.
+    bool overflowed = false;
+    for (int poll = 0; poll < 10000 && !overflowed; ++poll) {
+        overflowed = !(host.FifoStatus() & 0x80);
+    }
+    EXPECT_TRUE(overflowed);
 }
 
 } // namespace

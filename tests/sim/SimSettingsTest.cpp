@@ -40,11 +40,11 @@ struct VariableCase {
 
 TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
     const VariableCase cases[] = {
-        {"BRANTIS_SIM_SCENE", "ramp", true},   {"BRANTIS_SIM_SCENE", "moon", false},
-        {"BRANTIS_SIM_SEED", "12345", true},   {"BRANTIS_SIM_SEED", "0x10", true},
-        {"BRANTIS_SIM_SEED", "-3", false},     {"BRANTIS_SIM_SEED", "7x", false},
-        {"BRANTIS_SIM_TIME_FACTOR", "100", true}, {"BRANTIS_SIM_TIME_FACTOR", "0", true},
-        {"BRANTIS_SIM_TIME_FACTOR", "0.5", true}, {"BRANTIS_SIM_TIME_FACTOR", "-1", false},
+        {"BRANTIS_SIM_SCENE", "ramp", true},        {"BRANTIS_SIM_SCENE", "moon", false},
+        {"BRANTIS_SIM_SEED", "12345", true},        {"BRANTIS_SIM_SEED", "0x10", true},
+        {"BRANTIS_SIM_SEED", "-3", false},          {"BRANTIS_SIM_SEED", "7x", false},
+        {"BRANTIS_SIM_TIME_FACTOR", "100", true},   {"BRANTIS_SIM_TIME_FACTOR", "0", true},
+        {"BRANTIS_SIM_TIME_FACTOR", "0.5", true},   {"BRANTIS_SIM_TIME_FACTOR", "-1", false},
         {"BRANTIS_SIM_TIME_FACTOR", "fast", false}, {"BRANTIS_SIM_TIME_FACTOR", "inf", false},
     };
     for (const VariableCase &c : cases) {

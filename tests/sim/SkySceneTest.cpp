@@ -23,7 +23,8 @@ struct Statistics {
 };
 
 // Over the given columns of every row.
-Statistics Measure(const std::vector<std::vector<uint32_t>> &frame, uint32_t first, uint32_t count) {
+Statistics Measure(const std::vector<std::vector<uint32_t>> &frame, uint32_t first,
+                   uint32_t count) {
     std::vector<double> values;
     for (const auto &row : frame) {
         values.insert(values.end(), row.begin() + first, row.begin() + first + count);
@@ -71,7 +72,8 @@ TEST_F(SkySceneTest, DarkCurrentGrowsWithTimeAndDarkFramesHoldNoStars) {
         EXPECT_NEAR(image.mean - bias, dark, 0.05 * dark + 0.2) << seconds << " s";
         // Shot and read noise only: no pixel far out.
         const double noise = std::hypot(std::sqrt(sky.darkElectronsPerSecond * seconds),
-                                        sky.response.readNoiseElectrons) / gain;
+                                        sky.response.readNoiseElectrons) /
+                             gain;
         EXPECT_LT(image.maximum - image.mean, 6 * noise) << seconds << " s";
     }
 }

@@ -23,7 +23,8 @@ class UnitBench {
 public:
     UnitBench(const sim::CcdGeometry &geometry, std::unique_ptr<sim::Scene> scene)
         : head(geometry, std::move(scene)), card(cable, sim::CardState{}), unit(head, card) {
-        card.Write(0x220 + sim::card::Control, sim::card::ControlFifoRun | sim::card::ControlDspRun);
+        card.Write(0x220 + sim::card::Control,
+                   sim::card::ControlFifoRun | sim::card::ControlDspRun);
     }
 
     // One register write; returns the stall in microseconds (fractions kept).
@@ -38,7 +39,8 @@ public:
         const uint32_t value = unit.read(dsp56k::Space::Y, address, cycle);
         clock += cycle.waitClocks + 2;
         if (stallMicroseconds) {
-            *stallMicroseconds = static_cast<double>(cycle.waitClocks) / sim::DspClocksPerMicrosecond;
+            *stallMicroseconds =
+                static_cast<double>(cycle.waitClocks) / sim::DspClocksPerMicrosecond;
         }
         return value;
     }

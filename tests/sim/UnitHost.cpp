@@ -45,7 +45,9 @@ void UnitHost::ResetFifo() {
     ports_.WriteByte(base_ + Control, control | 0x01);
 }
 
-bool UnitHost::Busy() { return ports_.ReadByte(base_ + Isr) & IsrHf2; }
+bool UnitHost::Busy() {
+    return ports_.ReadByte(base_ + Isr) & IsrHf2;
+}
 
 std::vector<uint16_t> UnitHost::ReadPixels(size_t count, size_t maxPolls) {
     std::vector<uint16_t> pixels;

@@ -13,7 +13,8 @@ namespace simtest {
 
 class UnitHost {
 public:
-    explicit UnitHost(platform::PortIO &ports, uint16_t base = 0x220) : ports_(ports), base_(base) {}
+    explicit UnitHost(platform::PortIO &ports, uint16_t base = 0x220)
+        : ports_(ports), base_(base) {}
 
     // Resets the DSP, sends the image word by word through the host port and ends the
     // load with HF0. std::runtime_error when the DSP does not take a word in time.
