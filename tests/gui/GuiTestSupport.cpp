@@ -55,9 +55,16 @@ void GuiTest::TearDown() {
 }
 
 TConfigForm *GuiTest::OpenWindow(bool cardPortsReachable) {
-    Window = std::make_unique<TConfigForm>(
+    return OpenWindowOn(
         std::make_unique<TBrantisConfig>(Store.Opener(), TRegistryWriteMode::Transactional),
-        [cardPortsReachable] { return cardPortsReachable; });
+        cardPortsReachable);
+}
+
+TConfigForm *GuiTest::OpenWindowOn(std::unique_ptr<TBrantisConfigInterface> config,
+                                   bool cardPortsReachable) {
+    Window.reset(); // one configuration object at a time
+    Window = std::make_unique<TConfigForm>(std::move(config),
+                                           [cardPortsReachable] { return cardPortsReachable; });
     Window->show();
     Settle();
     return Window.get();

@@ -42,6 +42,10 @@ protected:
 
     // The main window over a configuration in the in-memory store; shown and settled.
     TConfigForm *OpenWindow(bool cardPortsReachable = true);
+    // The main window over the given configuration object (the program's own: the user's
+    // store below this test's XDG_CONFIG_HOME).
+    TConfigForm *OpenWindowOn(std::unique_ptr<TBrantisConfigInterface> config,
+                              bool cardPortsReachable = true);
 
     template <typename Control> Control *Get(QWidget *window, const char *name) {
         Control *control = FindControl<Control>(window, name);

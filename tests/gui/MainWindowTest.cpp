@@ -3,8 +3,10 @@
 #include "GuiTestSupport.h"
 
 #include "BrantisConfigInterfaces.h"
+#include "BrantisConfigSystem.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,6 +68,28 @@ TEST_F(MainWindowTest, StartsWithoutConfigurationOnTheDefaults) {
     EXPECT_EQ(Get<QComboBox>(window, "ADCCombo")->count(), 6);
     EXPECT_TRUE(Messages.empty());
     EXPECT_FALSE(Store.HasKey(ConfigKey)); // nothing written before OK
+}
+
+TEST_F(MainWindowTest, ConfigurationLivesInTheUsersStore) {
+    const QString file = Home->path() + QStringLiteral("/corvane/registry.reg");
+    TConfigForm *window = OpenWindowOn(std::make_unique<TBrantisConfig>());
+    EXPECT_EQ(Get<QComboBox>(window, "CCDCombo")->currentText(), "KAF 1400");
+    Pick(Get<QComboBox>(window, "CCDCombo"), "TK 512");
+    Get<QLineEdit>(window, "ShutterOpenDelayEdit")->setText("25 ms");
+    Get<QPushButton>(window, "CancelBtn")->click();
+    EXPECT_FALSE(QFile::exists(file));
+
+    window = OpenWindowOn(std::make_unique<TBrantisConfig>());
+    Pick(Get<QComboBox>(window, "CCDCombo"), "TK 512");
+    Get<QLineEdit>(window, "ShutterOpenDelayEdit")->setText("25 ms");
+    Get<QPushButton>(window, "OKBtn")->click();
+    ASSERT_TRUE(QFile::exists(file));
+
+    window = OpenWindowOn(std::make_unique<TBrantisConfig>());
+    EXPECT_EQ(Get<QComboBox>(window, "CCDCombo")->currentText(), "TK 512");
+    EXPECT_EQ(Get<QLabel>(window, "ColsValueLabel")->text(), "512");
+    EXPECT_EQ(Get<QLineEdit>(window, "ShutterOpenDelayEdit")->text(), "25 ms");
+    EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndAccessKeys) {
