@@ -115,6 +115,9 @@ TEditCCDForm::TEditCCDForm(QWidget *parent)
     ClearCountEdit =
         FieldRow(other, otherGrid, "ClearCountLabel", tr("C&lear Count:"), "ClearCountEdit");
 
+    otherGrid->setRowStretch(otherGrid->rowCount(), 1);
+    featureLayout->addStretch(1);
+
     groups->addWidget(geometry, 0, 0);
     groups->addWidget(clocking, 0, 1);
     groups->addWidget(features, 1, 0);

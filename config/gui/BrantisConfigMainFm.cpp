@@ -227,6 +227,7 @@ void TConfigForm::BuildCameraPage(QWidget *page) {
                 values->addWidget(Bevel(CCDGrp, i == 4 ? "Bevel1" : "Bevel2", true));
             column = new QGridLayout;
             column->setColumnStretch(1, 1);
+            column->setRowStretch(4, 1); // the short third column keeps to the top
             values->addLayout(column, 1);
             line = 0;
         }
