@@ -130,8 +130,9 @@ public:
     Word peek(Space space, std::uint16_t address);      // no side effects on on-chip registers
     void poke(Space space, std::uint16_t address, Word value);
 
+    struct Impl; // the emulator's internals (not part of the interface)
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
