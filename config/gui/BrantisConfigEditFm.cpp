@@ -168,8 +168,8 @@ void TEditCCDForm::LoadCCD(const std::string &name) {
     ParallelDelayEdit->setText(
         ToQ(FormatDuration(UnitSet(tuMicroseconds), ccd->GetParallelDelay())));
     ParallelStatesEdit->setText(QString::number(ccd->GetParallelStates()));
-    PreflashDelayEdit->setText(ToQ(
-        FormatDuration(UnitSet(tuMilliseconds), int64_t{ccd->GetPreflashDelay()} * 1000)));
+    PreflashDelayEdit->setText(
+        ToQ(FormatDuration(UnitSet(tuMilliseconds), int64_t{ccd->GetPreflashDelay()} * 1000)));
     ClearCountEdit->setText(QString::number(ccd->GetClearCount()));
     MPPClockingCheck->setChecked(ccd->GetMPPClocking());
     MPPExposureCheck->setChecked(ccd->GetMPPExposure());
@@ -228,4 +228,6 @@ void TEditCCDForm::OKBtnClick() {
         accept();
 }
 
-void TEditCCDForm::CancelBtnClick() { reject(); }
+void TEditCCDForm::CancelBtnClick() {
+    reject();
+}

@@ -31,9 +31,8 @@ const char *const ConfigurationKey = "\\Software\\Corvane\\Brantis Configuration
 
 // The twelve valid card addresses as AddressCombo lists them; the text is read back as
 // hexadecimal when method 2 runs.
-const char *const CardAddressTexts[] = {"0x0220", "0x0230", "0x0240", "0x0250",
-                                        "0x0260", "0x0280", "0x0290", "0x02A0",
-                                        "0x0320", "0x0330", "0x0340", "0x0350"};
+const char *const CardAddressTexts[] = {"0x0220", "0x0230", "0x0240", "0x0250", "0x0260", "0x0280",
+                                        "0x0290", "0x02A0", "0x0320", "0x0330", "0x0340", "0x0350"};
 
 // Greatest delay the configuration keeps, in milliseconds: three are sent to the controller
 // as 16-bit values, the preamplifier off delay is a host-side wait.
@@ -96,10 +95,10 @@ void TConfigForm::BuildAddressPage(QWidget *page) {
 
     auto *intro = new QHBoxLayout;
     PellixLogo = Logo(page, "PellixLogo", "PellixCard");
-    AddressInfoLabel = WrappedLabel(
-        page, "AddressInfoLabel",
-        tr("The Pellix interface card must be configured to operate at a certain port "
-           "address. Use one of the methods below to specify the card's address."));
+    AddressInfoLabel =
+        WrappedLabel(page, "AddressInfoLabel",
+                     tr("The Pellix interface card must be configured to operate at a certain port "
+                        "address. Use one of the methods below to specify the card's address."));
     intro->addWidget(PellixLogo, 0, Qt::AlignTop);
     intro->addWidget(AddressInfoLabel, 1);
     layout->addLayout(intro);
@@ -126,10 +125,10 @@ void TConfigForm::BuildAddressPage(QWidget *page) {
     Method1Grp = new QGroupBox(tr("Method 1: Full Auto-Addressing (Recommended)"), page);
     Method1Grp->setObjectName(QStringLiteral("Method1Grp"));
     auto *method1 = new QHBoxLayout(Method1Grp);
-    Method1InfoLabel = WrappedLabel(
-        Method1Grp, "Method1InfoLabel",
-        tr("This method will fix the card's port address at its current auto-address "
-           "location. Press the Set Address button."));
+    Method1InfoLabel =
+        WrappedLabel(Method1Grp, "Method1InfoLabel",
+                     tr("This method will fix the card's port address at its current auto-address "
+                        "location. Press the Set Address button."));
     Method1SetBtn = NamedButton(Method1Grp, "Method1SetBtn", tr("&Set Address"));
     method1->addWidget(Method1InfoLabel, 1);
     method1->addWidget(Method1SetBtn, 0, Qt::AlignBottom);
@@ -195,28 +194,26 @@ void TConfigForm::BuildCameraPage(QWidget *page) {
         QLabel **value;
     };
     const ValueRow rows[] = {
-        {"ColsLabel", "ColsValueLabel", tr("&Columns:"), QStringLiteral("0000"),
-         &ColsValueLabel},
-        {"RowsLabel", "RowsValueLabel", tr("&Rows:"), QStringLiteral("0000"),
-         &RowsValueLabel},
-        {"PreScanLabel", "PreScanValueLabel", tr("Pr&e-Scan:"),
-         QStringLiteral("0000"), &PreScanValueLabel},
-        {"PostScanLabel", "PostScanValueLabel", tr("P&ost-Scan:"),
-         QStringLiteral("0000"), &PostScanValueLabel},
-        {"ParallelDelayLabel", "ParallelDelayValueLabel",
-         tr("Parallel &Delay:"), QStringLiteral("000 us"), &ParallelDelayValueLabel},
-        {"ParallelStatesLabel", "ParallelStatesValueLabel",
-         tr("Parallel &States:"), QStringLiteral("0000"), &ParallelStatesValueLabel},
-        {"PreflashDelayLabel", "PreflashDelayValueLabel",
-         tr("Pre&flash Delay:"), QStringLiteral("00 ms"), &PreflashDelayValueLabel},
-        {"ClearCountLabel", "ClearCountValueLabel", tr("C&lear Count:"),
-         QStringLiteral("0000"), &ClearCountValueLabel},
-        {"MPPClockingLabel", "MPPClockingValueLabel", tr("MPP Clocking:"),
-         tr("No"), &MPPClockingValueLabel},
-        {"MPPExposureLabel", "MPPExposureValueLabel", tr("MPP Exposure:"),
-         tr("No"), &MPPExposureValueLabel},
-        {"FrameTransferLabel", "FrameTransferValueLabel",
-         tr("Frame Transfer:"), tr("No"), &FrameTransferValueLabel},
+        {"ColsLabel", "ColsValueLabel", tr("&Columns:"), QStringLiteral("0000"), &ColsValueLabel},
+        {"RowsLabel", "RowsValueLabel", tr("&Rows:"), QStringLiteral("0000"), &RowsValueLabel},
+        {"PreScanLabel", "PreScanValueLabel", tr("Pr&e-Scan:"), QStringLiteral("0000"),
+         &PreScanValueLabel},
+        {"PostScanLabel", "PostScanValueLabel", tr("P&ost-Scan:"), QStringLiteral("0000"),
+         &PostScanValueLabel},
+        {"ParallelDelayLabel", "ParallelDelayValueLabel", tr("Parallel &Delay:"),
+         QStringLiteral("000 us"), &ParallelDelayValueLabel},
+        {"ParallelStatesLabel", "ParallelStatesValueLabel", tr("Parallel &States:"),
+         QStringLiteral("0000"), &ParallelStatesValueLabel},
+        {"PreflashDelayLabel", "PreflashDelayValueLabel", tr("Pre&flash Delay:"),
+         QStringLiteral("00 ms"), &PreflashDelayValueLabel},
+        {"ClearCountLabel", "ClearCountValueLabel", tr("C&lear Count:"), QStringLiteral("0000"),
+         &ClearCountValueLabel},
+        {"MPPClockingLabel", "MPPClockingValueLabel", tr("MPP Clocking:"), tr("No"),
+         &MPPClockingValueLabel},
+        {"MPPExposureLabel", "MPPExposureValueLabel", tr("MPP Exposure:"), tr("No"),
+         &MPPExposureValueLabel},
+        {"FrameTransferLabel", "FrameTransferValueLabel", tr("Frame Transfer:"), tr("No"),
+         &FrameTransferValueLabel},
     };
     auto *values = new QHBoxLayout;
     QGridLayout *column = nullptr;
@@ -270,8 +267,8 @@ void TConfigForm::BuildCameraPage(QWidget *page) {
         return edit;
     };
     auto *shutter = new QGridLayout;
-    ShutterOpenDelayEdit = delayRow(shutter, 0, "ShutterOpenDelayLabel",
-                                    tr("S&hutter Open Delay:"), "ShutterOpenDelayEdit");
+    ShutterOpenDelayEdit = delayRow(shutter, 0, "ShutterOpenDelayLabel", tr("S&hutter Open Delay:"),
+                                    "ShutterOpenDelayEdit");
     ShutterCloseDelayEdit = delayRow(shutter, 1, "ShutterCloseDelayLabel",
                                      tr("Sh&utter Close Delay:"), "ShutterCloseDelayEdit");
     auto *preamp = new QGridLayout;
@@ -296,9 +293,9 @@ void TConfigForm::BuildButtonPanel(QWidget *panel) {
     auto *layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *notices = new QVBoxLayout;
-    QLabel *notice = NamedLabel(
-        panel, "Label1",
-        tr("Saved settings take effect when the camera driver is next initialised."));
+    QLabel *notice =
+        NamedLabel(panel, "Label1",
+                   tr("Saved settings take effect when the camera driver is next initialised."));
     QLabel *title = BoldLabel(panel, "Label2", tr("Brantis Camera Configuration"));
     for (QLabel *label : {notice, title}) {
         QPalette grey = label->palette();
@@ -541,4 +538,6 @@ void TConfigForm::OKBtnClick() {
     });
 }
 
-void TConfigForm::CancelBtnClick() { reject(); }
+void TConfigForm::CancelBtnClick() {
+    reject();
+}

@@ -14,7 +14,9 @@ TMessageHook &Hook() {
 }
 } // namespace
 
-void SetMessageHook(TMessageHook hook) { Hook() = std::move(hook); }
+void SetMessageHook(TMessageHook hook) {
+    Hook() = std::move(hook);
+}
 
 QString ApplicationTitle() {
     return QCoreApplication::translate("BrantisConfiguration", "Brantis Camera Configuration");

@@ -104,7 +104,9 @@ void TNewCCDForm::OKBtnClick() {
         FocusAndSelect(NewNameEdit);
 }
 
-void TNewCCDForm::CancelBtnClick() { reject(); }
+void TNewCCDForm::CancelBtnClick() {
+    reject();
+}
 
 void TNewCCDForm::reject() {
     // Esc and the title bar's close button cancel as the Cancel button does.

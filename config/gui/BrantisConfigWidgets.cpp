@@ -56,9 +56,13 @@ QLabel *Logo(QWidget *parent, const char *name, const char *picture) {
     return logo;
 }
 
-QString ToQ(const std::string &text) { return QString::fromStdString(text); }
+QString ToQ(const std::string &text) {
+    return QString::fromStdString(text);
+}
 
-std::string ToStd(const QString &text) { return text.toStdString(); }
+std::string ToStd(const QString &text) {
+    return text.toStdString();
+}
 
 QString CardAddressText(int address) {
     return QString::asprintf("0x%.4X (%.4d)", static_cast<unsigned>(address), address);

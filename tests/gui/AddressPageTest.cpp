@@ -35,9 +35,9 @@ struct AddressCase {
     const char *button;
     const char *chosen; // AddressCombo entry for method 2
     const char *message;
-    const char *label;    // AddressLabel afterwards
-    int32_t address;      // the configuration's address afterwards
-    uint16_t programmed;  // address sent to the card, 0 when nothing is written
+    const char *label;   // AddressLabel afterwards
+    int32_t address;     // the configuration's address afterwards
+    uint16_t programmed; // address sent to the card, 0 when nothing is written
 };
 
 TEST_F(AddressPageTest, EachButtonReportsWhatTheCardDid) {

@@ -39,10 +39,10 @@ protected:
 
 // The eleven properties of a CCD, for comparing before and after.
 std::array<int32_t, 11> Properties(const TCCDInterface *ccd) {
-    return {ccd->GetSerialSize(),     ccd->GetParallelSize(),  ccd->GetPreScan(),
-            ccd->GetPostScan(),       ccd->GetParallelDelay(), ccd->GetParallelStates(),
-            ccd->GetPreflashDelay(),  ccd->GetClearCount(),    ccd->GetMPPClocking(),
-            ccd->GetMPPExposure(),    ccd->GetFrameTransfer()};
+    return {ccd->GetSerialSize(),    ccd->GetParallelSize(),  ccd->GetPreScan(),
+            ccd->GetPostScan(),      ccd->GetParallelDelay(), ccd->GetParallelStates(),
+            ccd->GetPreflashDelay(), ccd->GetClearCount(),    ccd->GetMPPClocking(),
+            ccd->GetMPPExposure(),   ccd->GetFrameTransfer()};
 }
 
 TEST_F(EditDialogTest, OpensOnTheChosenCCD) {
@@ -50,10 +50,14 @@ TEST_F(EditDialogTest, OpensOnTheChosenCCD) {
         EXPECT_EQ(dialog->windowTitle(), "Edit CCD Properties");
         EXPECT_EQ(Get<QLabel>(dialog, "CCDNameLabel")->text(), "TH 7863");
         const std::pair<const char *, const char *> texts[] = {
-            {"ColsEdit", "384"},        {"RowsEdit", "580"},
-            {"PreScanEdit", "7"},       {"PostScanEdit", "14"},
-            {"ParallelDelayEdit", "9 us"}, {"ParallelStatesEdit", "6"},
-            {"PreflashDelayEdit", "70 ms"}, {"ClearCountEdit", "5"},
+            {"ColsEdit", "384"},
+            {"RowsEdit", "580"},
+            {"PreScanEdit", "7"},
+            {"PostScanEdit", "14"},
+            {"ParallelDelayEdit", "9 us"},
+            {"ParallelStatesEdit", "6"},
+            {"PreflashDelayEdit", "70 ms"},
+            {"ClearCountEdit", "5"},
         };
         for (const auto &[name, text] : texts)
             EXPECT_EQ(Get<QLineEdit>(dialog, name)->text(), text) << name;

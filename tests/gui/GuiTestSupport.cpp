@@ -25,7 +25,7 @@ QApplication &App() {
     return app;
 }
 
-constexpr int ModalWaitMs = 3000;   // for the dialog to come up
+constexpr int ModalWaitMs = 3000;     // for the dialog to come up
 constexpr int ModalLeftOpenMs = 3000; // before a dialog the action left open is rejected
 
 } // namespace

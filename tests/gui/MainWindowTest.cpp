@@ -6,8 +6,8 @@
 #include "BrantisConfigSystem.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,14 +53,14 @@ TEST_F(MainWindowTest, StartsWithoutConfigurationOnTheDefaults) {
     EXPECT_EQ(ccds->itemText(0), "EEV CCD05-10");
     EXPECT_EQ(ccds->currentText(), "KAF 1400");
     const std::pair<const char *, const char *> shown[] = {
-        {"ColsValueLabel", "1317"},       {"RowsValueLabel", "1035"},
-        {"PreScanValueLabel", "26"},      {"PostScanValueLabel", "5"},
+        {"ColsValueLabel", "1317"},           {"RowsValueLabel", "1035"},
+        {"PreScanValueLabel", "26"},          {"PostScanValueLabel", "5"},
         {"ParallelDelayValueLabel", "42 us"}, {"ParallelStatesValueLabel", "6"},
         {"PreflashDelayValueLabel", "0 ms"},  {"ClearCountValueLabel", "5"},
-        {"MPPClockingValueLabel", "No"},  {"MPPExposureValueLabel", "No"},
-        {"FrameTransferValueLabel", "No"},
-        {"ShutterOpenDelayEdit", "10 ms"}, {"ShutterCloseDelayEdit", "10 ms"},
-        {"PreampOnDelayEdit", "0 ms"},    {"PreampOffDelayEdit", "5000 ms"},
+        {"MPPClockingValueLabel", "No"},      {"MPPExposureValueLabel", "No"},
+        {"FrameTransferValueLabel", "No"},    {"ShutterOpenDelayEdit", "10 ms"},
+        {"ShutterCloseDelayEdit", "10 ms"},   {"PreampOnDelayEdit", "0 ms"},
+        {"PreampOffDelayEdit", "5000 ms"},
     };
     for (const auto &[name, text] : shown)
         EXPECT_EQ(Caption(Get<QWidget>(window, name)), text) << name;
@@ -134,18 +134,27 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndAccessKeys) {
 
 TEST_F(MainWindowTest, TabKeyVisitsTheInputControlsInOrder) {
     TConfigForm *window = OpenWindow();
-    const char *order[] = {"AutoTestBtn",          "Method1SetBtn",         "AddressCombo",
-                           "Method2SetBtn",        "CCDCombo",              "EditBtn",
-                           "NewCCDBtn",            "ADCCombo",              "ShutterOpenDelayEdit",
-                           "ShutterCloseDelayEdit", "PreampOnDelayEdit",    "PreampOffDelayEdit",
-                           "OKBtn",                "CancelBtn"};
+    const char *order[] = {"AutoTestBtn",
+                           "Method1SetBtn",
+                           "AddressCombo",
+                           "Method2SetBtn",
+                           "CCDCombo",
+                           "EditBtn",
+                           "NewCCDBtn",
+                           "ADCCombo",
+                           "ShutterOpenDelayEdit",
+                           "ShutterCloseDelayEdit",
+                           "PreampOnDelayEdit",
+                           "PreampOffDelayEdit",
+                           "OKBtn",
+                           "CancelBtn"};
     QWidget *at = Get<QWidget>(window, order[0]);
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget *expected = Get<QWidget>(window, order[i]);
         // The next control that takes Tab focus after the previous one.
         QWidget *next = at->nextInFocusChain();
-        while (next != expected && next != at && !(next->focusPolicy() & Qt::TabFocus &&
-                                                     next->window() == window))
+        while (next != expected && next != at &&
+               !(next->focusPolicy() & Qt::TabFocus && next->window() == window))
             next = next->nextInFocusChain();
         EXPECT_EQ(next, expected) << "after " << order[i - 1];
         at = expected;
@@ -213,8 +222,7 @@ TEST_F(MainWindowTest, DelayEditsAreReadBackOnOK) {
         {"PreampOffDelayEdit", "1 hr", nullptr, "PreampOffDelay", 3600000},
         {"PreampOffDelayEdit", "24 day", nullptr, "PreampOffDelay", 2073600000},
         {"PreampOffDelayEdit", "25 day", "Invalid preamplifier off delay.", "", 0},
-        {"PreampOffDelayEdit", "1.2.3 ms", "'1.2.3' is not a valid floating point value.", "",
-         0},
+        {"PreampOffDelayEdit", "1.2.3 ms", "'1.2.3' is not a valid floating point value.", "", 0},
     };
     for (const DelayCase &row : cases) {
         SCOPED_TRACE(std::string(row.edit) + " = " + row.text);

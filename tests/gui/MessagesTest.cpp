@@ -27,7 +27,8 @@ TEST_F(MessagesTest, FullStopIsAddedAfterCharactersAboveIt) {
 TEST_F(MessagesTest, HandlerErrorsAreShownAndTheSilentAbortIsNot) {
     EXPECT_FALSE(RunHandler(nullptr, [] { throw EAbort(); }));
     EXPECT_TRUE(Messages.empty());
-    EXPECT_FALSE(RunHandler(nullptr, [] { throw EConvertError("'x' is not a valid integer value"); }));
+    EXPECT_FALSE(
+        RunHandler(nullptr, [] { throw EConvertError("'x' is not a valid integer value"); }));
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Messages[0].Title, "Brantis Camera Configuration");

@@ -69,11 +69,16 @@ TEST_F(NewCCDDialogTest, BlankCCDHasNoParameters) {
     });
     EXPECT_EQ(Get<QComboBox>(Window.get(), "CCDCombo")->currentText(), "Blank one");
     const std::pair<const char *, const char *> shown[] = {
-        {"ColsValueLabel", "0"},           {"RowsValueLabel", "0"},
-        {"PreScanValueLabel", "0"},        {"PostScanValueLabel", "0"},
-        {"ParallelDelayValueLabel", "0 us"}, {"ParallelStatesValueLabel", "0"},
-        {"PreflashDelayValueLabel", "0 ms"}, {"ClearCountValueLabel", "0"},
-        {"MPPClockingValueLabel", "No"},   {"MPPExposureValueLabel", "No"},
+        {"ColsValueLabel", "0"},
+        {"RowsValueLabel", "0"},
+        {"PreScanValueLabel", "0"},
+        {"PostScanValueLabel", "0"},
+        {"ParallelDelayValueLabel", "0 us"},
+        {"ParallelStatesValueLabel", "0"},
+        {"PreflashDelayValueLabel", "0 ms"},
+        {"ClearCountValueLabel", "0"},
+        {"MPPClockingValueLabel", "No"},
+        {"MPPExposureValueLabel", "No"},
         {"FrameTransferValueLabel", "No"},
     };
     for (const auto &[label, text] : shown)
