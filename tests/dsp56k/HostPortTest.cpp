@@ -51,6 +51,19 @@ TEST_F(HostPort, BootOfAFullImageStartsAfterThe512thWordWithoutHf0) {
     EXPECT_EQ(core.registers().pc, 0x1FF);
 }
 
+TEST_F(HostPort, BootTakesAWordStillInTheTransmitLatchWhenHf0IsAlreadySet) {
+    core.setResetLine(true);
+    core.setResetLine(false);
+    host.writeWord(0x000000); // nop: straight into HRX
+    host.writeWord(0x0AA823); // bset #3,x:<<$ffe8: waits in TXH:TXM:TXL (TXDE = 0)
+    EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x02, 0);
+    core.hostWrite(hostreg::ICR, 0x08); // HF0 before the DSP has taken either word
+    core.run(core.clock() + 100);
+    EXPECT_EQ(core.peek(Space::P, 0), 0x000000u);
+    EXPECT_EQ(core.peek(Space::P, 1), 0x0AA823u);
+    EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x08, 0x08) << "the second word ran";
+}
+
 TEST_F(HostPort, ResetHeldKeepsTheDspIdleAndReleaseRestartsTheBoot) {
     core.setResetLine(true);
     EXPECT_EQ(core.run(1000).reason, StopReason::HeldInReset);

@@ -256,7 +256,10 @@ RunResult Impl::run(std::uint64_t until) {
             if (!interruptAcceptable())
                 return idleUntil(StopReason::Waiting);
             waiting = false;
-            serviceInterrupt();
+            if (serviceInterrupt() && illegalRaised) {
+                illegalRaised = false;
+                return RunResult{StopReason::IllegalInstruction, clk};
+            }
         }
         if (clk >= until)
             return RunResult{StopReason::BudgetReached, clk};
