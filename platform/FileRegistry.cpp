@@ -96,8 +96,8 @@ public:
     std::vector<std::string> SubkeyNames() override {
         std::vector<std::string> names;
         if (const RegistryNode *key = session_->tree.FindPath(path_)) {
-            for (const RegistryNode &subkey : key->subkeys) {
-                names.push_back(subkey.name);
+            for (const RegistryNode &subkey : key->Subkeys()) {
+                names.push_back(subkey.Name());
             }
         }
         return names;
@@ -178,9 +178,9 @@ public:
         if (key.empty()) {
             throw RegistryError("The root of the registry cannot be deleted");
         }
-        if (session_->tree.FindPath(key) != nullptr) {
-            session_->Change({RegistryChange::Kind::DeleteKey, std::move(key), {}, {}});
-        }
+        // Kept even when this session does not see the key: another program may have
+        // created it since, and a deletion must take that with it at Commit() as well.
+        session_->Change({RegistryChange::Kind::DeleteKey, std::move(key), {}, {}});
     }
 
     void Commit() override {

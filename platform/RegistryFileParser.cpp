@@ -142,9 +142,11 @@ public:
                 ReadSectionHeader(line);
             } else if (line.front() == '"' || line.front() == '@') {
                 ReadValueLine(line);
-            } else if (TrimRight(line) == kVersion4Header) {
-                eightBitTexts_ = true;
+            } else if (!headerSeen_) {
+                // Only the first line that is not blank or a comment names the format.
+                eightBitTexts_ = TrimRight(line) == kVersion4Header;
             }
+            headerSeen_ = true;
         }
         return std::move(root_);
     }
@@ -265,7 +267,8 @@ private:
     size_t next_ = 0;
     RegistryNode root_;
     RegistryNode *key_ = nullptr; // the key of the current section
-    bool eightBitTexts_ = false;
+    bool headerSeen_ = false;
+    bool eightBitTexts_ = false; // REGEDIT4: texts in hex data are 8-bit, not UTF-16LE
 };
 
 } // namespace

@@ -84,7 +84,7 @@ void AppendSection(std::string &out, const std::string &path, const RegistryNode
     out += path;
     out += ']';
     out += kLineEnd;
-    for (const RegistryValue &value : key.values) {
+    for (const RegistryValue &value : key.Values()) {
         AppendValue(out, value);
     }
     out += kLineEnd;
@@ -92,8 +92,8 @@ void AppendSection(std::string &out, const std::string &path, const RegistryNode
 
 void AppendKeyTree(std::string &out, const std::string &path, const RegistryNode &key) {
     AppendSection(out, path, key);
-    for (const RegistryNode &subkey : key.subkeys) {
-        AppendKeyTree(out, path + '\\' + subkey.name, subkey);
+    for (const RegistryNode &subkey : key.Subkeys()) {
+        AppendKeyTree(out, path + '\\' + subkey.Name(), subkey);
     }
 }
 
@@ -103,11 +103,11 @@ std::string FormatRegistryFile(const RegistryNode &root) {
     std::string text(kHeader);
     text += kLineEnd;
     text += kLineEnd;
-    if (!root.values.empty()) {
+    if (!root.Values().empty()) {
         AppendSection(text, std::string(kRootName), root);
     }
-    for (const RegistryNode &subkey : root.subkeys) {
-        AppendKeyTree(text, std::string(kRootName) + '\\' + subkey.name, subkey);
+    for (const RegistryNode &subkey : root.Subkeys()) {
+        AppendKeyTree(text, std::string(kRootName) + '\\' + subkey.Name(), subkey);
     }
     return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
 }

@@ -11,6 +11,22 @@ namespace {
 char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+    return folded;
+}
+
+// Positions after a removal; removals are rare, lookups are many.
+template <typename Entry, typename NameOf>
+std::unordered_map<std::string, size_t> IndexOf(const std::vector<Entry> &entries, NameOf nameOf) {
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        index.emplace(FoldedName(nameOf(entries[i])), i);
+    }
+    return index;
+}
 } // namespace
 
 bool SameRegistryName(std::string_view a, std::string_view b) {
@@ -83,51 +99,47 @@ std::vector<std::string> SplitKeyPath(std::string_view path) {
 }
 
 RegistryNode *RegistryNode::FindSubkey(std::string_view subkeyName) {
-    for (RegistryNode &subkey : subkeys) {
-        if (SameRegistryName(subkey.name, subkeyName)) {
-            return &subkey;
-        }
-    }
-    return nullptr;
+    const auto found = subkeyIndex_.find(FoldedName(subkeyName));
+    return found == subkeyIndex_.end() ? nullptr : &subkeys_[found->second];
 }
 
 RegistryNode &RegistryNode::SubkeyOrNew(std::string_view subkeyName) {
-    if (RegistryNode *existing = FindSubkey(subkeyName)) {
-        return *existing;
+    const auto [position, added] =
+        subkeyIndex_.try_emplace(FoldedName(subkeyName), subkeys_.size());
+    if (added) {
+        subkeys_.emplace_back(std::string(subkeyName));
     }
-    subkeys.push_back(RegistryNode{std::string(subkeyName), {}, {}});
-    return subkeys.back();
+    return subkeys_[position->second];
 }
 
 void RegistryNode::RemoveSubkey(std::string_view subkeyName) {
-    std::erase_if(subkeys, [&](const RegistryNode &subkey) {
-        return SameRegistryName(subkey.name, subkeyName);
-    });
+    const auto found = subkeyIndex_.find(FoldedName(subkeyName));
+    if (found != subkeyIndex_.end()) {
+        subkeys_.erase(subkeys_.begin() + static_cast<std::ptrdiff_t>(found->second));
+        subkeyIndex_ = IndexOf(subkeys_, [](const RegistryNode &key) { return key.name_; });
+    }
 }
 
 const RegistryData *RegistryNode::FindValue(std::string_view valueName) const {
-    for (const RegistryValue &value : values) {
-        if (SameRegistryName(value.name, valueName)) {
-            return &value.data;
-        }
-    }
-    return nullptr;
+    const auto found = valueIndex_.find(FoldedName(valueName));
+    return found == valueIndex_.end() ? nullptr : &values_[found->second].data;
 }
 
 void RegistryNode::SetValue(std::string_view valueName, RegistryData data) {
-    for (RegistryValue &value : values) {
-        if (SameRegistryName(value.name, valueName)) {
-            value.data = std::move(data);
-            return;
-        }
+    const auto [position, added] = valueIndex_.try_emplace(FoldedName(valueName), values_.size());
+    if (added) {
+        values_.push_back(RegistryValue{std::string(valueName), std::move(data)});
+    } else {
+        values_[position->second].data = std::move(data);
     }
-    values.push_back(RegistryValue{std::string(valueName), std::move(data)});
 }
 
 void RegistryNode::RemoveValue(std::string_view valueName) {
-    std::erase_if(values, [&](const RegistryValue &value) {
-        return SameRegistryName(value.name, valueName);
-    });
+    const auto found = valueIndex_.find(FoldedName(valueName));
+    if (found != valueIndex_.end()) {
+        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(found->second));
+        valueIndex_ = IndexOf(values_, [](const RegistryValue &value) { return value.name; });
+    }
 }
 
 RegistryNode *RegistryNode::FindPath(const std::vector<std::string> &path) {
@@ -151,8 +163,7 @@ RegistryNode &RegistryNode::CreatePath(const std::vector<std::string> &path) {
 
 void RegistryNode::DeletePath(const std::vector<std::string> &path) {
     if (path.empty()) {
-        values.clear();
-        subkeys.clear();
+        *this = RegistryNode(std::move(name_));
         return;
     }
     const std::vector<std::string> parentPath(path.begin(), path.end() - 1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -50,10 +51,16 @@ bool SameRegistryName(std::string_view a, std::string_view b);
 // stand for the root.
 std::vector<std::string> SplitKeyPath(std::string_view path);
 
-struct RegistryNode {
-    std::string name;
-    std::vector<RegistryValue> values; // in the order of their creation
-    std::vector<RegistryNode> subkeys; // in the order of their creation
+// One key: its values and subkeys in the order of their creation, each found through an
+// index by case-folded name, so that keys with thousands of entries still load quickly.
+class RegistryNode {
+public:
+    RegistryNode() = default;
+    explicit RegistryNode(std::string name) : name_(std::move(name)) {}
+
+    const std::string &Name() const { return name_; }
+    const std::vector<RegistryValue> &Values() const { return values_; }
+    const std::vector<RegistryNode> &Subkeys() const { return subkeys_; }
 
     RegistryNode *FindSubkey(std::string_view subkeyName);
     RegistryNode &SubkeyOrNew(std::string_view subkeyName);
@@ -70,7 +77,19 @@ struct RegistryNode {
     // contents.
     void DeletePath(const std::vector<std::string> &path);
 
-    bool operator==(const RegistryNode &) const = default;
+    // Same names, spellings, values and subkeys, in the same order.
+    bool operator==(const RegistryNode &other) const {
+        return name_ == other.name_ && values_ == other.values_ && subkeys_ == other.subkeys_;
+    }
+
+private:
+    using NameIndex = std::unordered_map<std::string, size_t>; // folded name -> position
+
+    std::string name_;
+    std::vector<RegistryValue> values_;
+    std::vector<RegistryNode> subkeys_;
+    NameIndex valueIndex_;
+    NameIndex subkeyIndex_;
 };
 
 } // namespace platform

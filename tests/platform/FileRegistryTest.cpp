@@ -166,9 +166,9 @@ TEST_F(FileRegistryTest, NamesCompareWithoutRegardToCaseAndKeepTheirSpelling) {
     EXPECT_EQ(reopened->OpenKey("\\Software\\Corvane", false)->SubkeyNames(),
               std::vector<std::string>{"KAF 1400"});
     const RegistryNode file = ParseRegistryFile(ReadBytes(file_));
-    const RegistryNode &ccd = file.subkeys.at(0).subkeys.at(0).subkeys.at(0);
-    ASSERT_EQ(ccd.values.size(), 1u);
-    EXPECT_EQ(ccd.values[0].name, "SerialSize");
+    const RegistryNode &ccd = file.Subkeys().at(0).Subkeys().at(0).Subkeys().at(0);
+    ASSERT_EQ(ccd.Values().size(), 1u);
+    EXPECT_EQ(ccd.Values()[0].name, "SerialSize");
 }
 
 TEST_F(FileRegistryTest, ChangesReachTheFileOnlyAtCommit) {
@@ -195,7 +195,9 @@ TEST_F(FileRegistryTest, CommitKeepsKeysThatOtherSessionsWroteMeanwhile) {
     auto other = Open();
     other->OpenKey("\\Software\\Other Program", true)->WriteString("Setting", "kept");
     other->Commit();
-    configuration->DeleteKey(kConfigKey);
+    other->OpenKey(std::string(kConfigKey) + "\\Stale CCD", true);
+    other->Commit();
+    configuration->DeleteKey(kConfigKey); // not there when this session opened
     configuration->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
     configuration->Commit();
 
@@ -203,6 +205,7 @@ TEST_F(FileRegistryTest, CommitKeepsKeysThatOtherSessionsWroteMeanwhile) {
     ASSERT_NE(registry->OpenKey("\\Software\\Other Program", false), nullptr);
     EXPECT_EQ(registry->OpenKey("\\Software\\Other Program", false)->ReadString("Setting"), "kept");
     EXPECT_EQ(registry->OpenKey(kConfigKey, false)->ReadDword("Address"), 0x220u);
+    EXPECT_EQ(registry->OpenKey(kConfigKey, false)->SubkeyNames(), std::vector<std::string>{});
     EXPECT_EQ(registry->OpenKey("\\Software", false)->SubkeyNames(),
               (std::vector<std::string>{"Other Program", "Corvane"}));
 }

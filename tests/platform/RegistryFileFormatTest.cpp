@@ -87,7 +87,7 @@ TEST(RegistryFileParser, ReadsRegeditsOwnUnicodeExport) {
     EXPECT_EQ(Key(root, "\\Software\\Old"), nullptr);
     EXPECT_EQ(Key(root, "\\Software\\Other"), nullptr); // another root
     ASSERT_NE(Key(root, "\\Software"), nullptr);
-    EXPECT_EQ(Key(root, "\\Software")->subkeys.size(), 1u);
+    EXPECT_EQ(Key(root, "\\Software")->Subkeys().size(), 1u);
 }
 
 TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
@@ -109,7 +109,7 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
         const RegistryNode root = ParseRegistryFile(c.file);
         const std::string key = "\\Software\\Caf\xC3\xA9";
         ASSERT_NE(Key(root, key), nullptr);
-        EXPECT_EQ(Key(root, key)->name, "Caf\xC3\xA9");
+        EXPECT_EQ(Key(root, key)->Name(), "Caf\xC3\xA9");
         EXPECT_EQ(Text(root, key, "Name"), "Ger\xC3\xA4t");
         EXPECT_EQ(Text(root, key, "Path"), "%A%\xC3\xA4");
         EXPECT_EQ(ValueTypeOf(*Key(root, key)->FindValue("Path")), RegistryValueType::ExpandString);
@@ -117,16 +117,24 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
     }
 }
 
+TEST(RegistryFileParser, OnlyTheFirstLineNamesTheFormat) {
+    const RegistryNode root = ParseRegistryFile(
+        "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
+        "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n");
+    EXPECT_EQ(Text(root, "\\K", "A"), "A");
+    EXPECT_EQ(Text(root, "\\K", "B"), "\xE2\x82\xAC"); // still UTF-16LE: the euro sign
+}
+
 TEST(RegistryFileParser, MergesKeysAndValuesWithoutRegardToCase) {
     const RegistryNode root = ParseRegistryFile(
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
         "[hkey_current_user\\SOFTWARE\\corvane]\n\"MODE\"=dword:2\n\"Other\"=\"x\"\n");
-    ASSERT_EQ(root.subkeys.size(), 1u);
-    const RegistryNode &key = root.subkeys[0].subkeys.at(0);
-    EXPECT_EQ(key.name, "Corvane");
-    ASSERT_EQ(key.values.size(), 2u);
-    EXPECT_EQ(key.values[0].name, "Mode");
-    EXPECT_EQ(DwordOf(key.values[0].data), 2u);
+    ASSERT_EQ(root.Subkeys().size(), 1u);
+    const RegistryNode &key = root.Subkeys()[0].Subkeys().at(0);
+    EXPECT_EQ(key.Name(), "Corvane");
+    ASSERT_EQ(key.Values().size(), 2u);
+    EXPECT_EQ(key.Values()[0].name, "Mode");
+    EXPECT_EQ(DwordOf(key.Values()[0].data), 2u);
 }
 
 // Each damaged line is skipped; the lines around it are still read.

@@ -28,14 +28,14 @@ namespace platform {
 inline void PrintTo(const RegistryNode &node, std::ostream *out) {
     const auto print = [out](const RegistryNode &key, const std::string &path, auto &self) -> void {
         *out << "\n[" << path << "]";
-        for (const RegistryValue &value : key.values) {
+        for (const RegistryValue &value : key.Values()) {
             *out << "\n  \"" << value.name << "\" type " << value.data.type << ":";
             for (const char byte : value.data.bytes) {
                 *out << ' ' << std::hex << (static_cast<unsigned>(byte) & 0xFF) << std::dec;
             }
         }
-        for (const RegistryNode &subkey : key.subkeys) {
-            self(subkey, path + "\\" + subkey.name, self);
+        for (const RegistryNode &subkey : key.Subkeys()) {
+            self(subkey, path + "\\" + subkey.Name(), self);
         }
     };
     print(node, "", print);
