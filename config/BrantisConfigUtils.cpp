@@ -85,6 +85,12 @@ void CheckCCDName(const std::string &name) {
         throw EBrantisConfig("The CCD name is invalid.");
 }
 
+void CheckNewCCDName(const std::string &name) {
+    CheckCCDName(name);
+    if (TrimBlanks(name).size() > MaxActiveCCDNameBytes)
+        throw EBrantisConfig("The CCD name is too long: the camera reads at most 16 characters.");
+}
+
 int32_t StrToInt(const std::string &text) {
     auto fail = [&text]() -> int32_t {
         throw EConvertError("'" + text + "' is not a valid integer value");

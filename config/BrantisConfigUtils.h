@@ -16,6 +16,11 @@ bool SameTextIgnoringCase(const std::string &a, const std::string &b);
 // one registry key name that comes back unchanged: not empty, at most 255 bytes, no
 // backslash, no control character (codes below 32 and 127) and valid UTF-8.
 void CheckCCDName(const std::string &name);
+// A name given to a new CCD: CheckCCDName, and short enough for the camera driver, which
+// keeps at most MaxActiveCCDNameBytes of the active CCD's name and would find no definition
+// under a longer one.
+constexpr size_t MaxActiveCCDNameBytes = 16;
+void CheckNewCCDName(const std::string &name);
 bool IsValidCCDName(const std::string &name);
 
 // The standard whole-number conversion of the dialogs: leading blanks, an optional sign,

@@ -85,8 +85,9 @@ void TNewCCDForm::FillCCDCombo() {
 void TNewCCDForm::OKBtnClick() {
     const bool created = RunHandler(this, [this] {
         const std::string name = TrimBlanks(ToStd(NewNameEdit->text()));
-        // Blank names, and names the registry cannot hold as one key, are refused here.
-        CheckCCDName(name);
+        // Blank names, names the registry cannot hold as one key and names longer than the
+        // driver reads are refused here.
+        CheckNewCCDName(name);
         TCCDListInterface *list = TheConfig->GetCCDList();
         if (list->IndexOf(name) >= 0)
             throw EBrantisConfig(ToStd(tr("A CCD of that name already exists.")));

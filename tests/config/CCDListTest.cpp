@@ -178,4 +178,15 @@ TEST(CCDName, CheckRefusesNamesTheRegistryCannotHold) {
     }
 }
 
+TEST(CCDNameRules, NewNamesFitTheDriversSixteenCharacters) {
+    EXPECT_NO_THROW(CheckNewCCDName("  Sixteen chars!!  "));
+    try {
+        CheckNewCCDName("Seventeen chars!!");
+        ADD_FAILURE() << "accepted a name the driver would cut";
+    } catch (const EBrantisConfig &error) {
+        EXPECT_STREQ(error.what(), "The CCD name is too long: the camera reads at most 16 characters.");
+    }
+    EXPECT_THROW(CheckNewCCDName("a\\b"), EBrantisConfig);
+}
+
 } // namespace

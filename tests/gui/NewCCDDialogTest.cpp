@@ -91,6 +91,7 @@ TEST_F(NewCCDDialogTest, RefusedNamesLeaveTheListAsItWas) {
         {"", "The CCD name is invalid."},
         {"   ", "The CCD name is invalid."},
         {"Pellix\\Head", "The CCD name is invalid."},
+        {"Seventeen chars!!", "The CCD name is too long: the camera reads at most 16 characters."},
         {"kaf 1400", "A CCD of that name already exists."},
         {" TH 7863 ", "A CCD of that name already exists."},
     };
