@@ -117,7 +117,7 @@ CaptureOptions ParseCommandLine(const std::vector<std::string> &arguments) {
         else if (name == "--gated") options.gated = true;
         else if (name == "--driver") options.driverPath = value();
         else if (name == "-n" || name == "--frames")
-            options.frames = ParseNumber<uint32_t>(name, value(), 1, 65535);
+            options.frames = ParseNumber<uint32_t>("--frames", value(), 1, 65535);
         else if (name == "-e" || name == "--exposure") {
             options.exposureMs = ParseExposure(value());
             exposureGiven = true;
