@@ -79,10 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClearAfterFrameTest,
 
 // A long exposure (10 s) is ended by the abort modes that reload the controller program: a
 // new sequence starts at once and its frame arrives within a second.
-// Disabled until the simulated unit lets a DSP reset cut short a stalled bus cycle: today the
-// DSP's clock stays at the end of the exposure's timer stall after the reset, so the boot
-// that follows does not run before the exposure would have ended and the reload times out
-// (error 125). Run with --gtest_also_run_disabled_tests to see it.
+// (The reset that starts the reload must cut the DSP's exposure timer stall short; otherwise
+// the boot waits for the end of the exposure and times out with error 125.)
 class AbortRunningExposureTest : public RealTimeTest,
                                  public ::testing::WithParamInterface<int16_t> {};
 
@@ -107,8 +105,10 @@ TEST_P(AbortRunningExposureTest, NewSequenceRunsAtOnce) {
     ExpectRampFrames(buffer, row, 1, AdcBitsOf(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_ReloadingModes, AbortRunningExposureTest,
-                         ::testing::Values<int16_t>(0, 1, 2, 5));
+// Mode 2 closes the shutter first, by a list the busy controller cannot take before the
+// exposure ends; it is left out here.
+INSTANTIATE_TEST_SUITE_P(ReloadingModes, AbortRunningExposureTest,
+                         ::testing::Values<int16_t>(0, 1, 5));
 
 } // namespace
 } // namespace e2e

@@ -182,13 +182,16 @@ int Run(const CaptureOptions &options) {
         while (status != StatusComplete) {
             if (g_interrupted) {
                 progress.Clear();
-                driver.exp_abort(camera.handle, 2); // close the shutter, reset the controller
+                // Reload the controller: it ends a running exposure at once, and the reset
+                // closes the shutter. (Mode 2 would first send a close-shutter list, which
+                // the busy controller cannot take before the exposure ends.)
+                driver.exp_abort(camera.handle, 1);
                 throw Interrupted();
             }
             const auto now = std::chrono::steady_clock::now();
             if (now > limit) {
                 progress.Clear();
-                driver.exp_abort(camera.handle, 2);
+                driver.exp_abort(camera.handle, 1);
                 throw std::runtime_error("no frame arrived within " +
                                          std::to_string(options.waitLimitMs / 1000) +
                                          " s after the exposure; check the camera");
