@@ -324,6 +324,13 @@ void Core::setResetLine(bool held) {
     }
 }
 
+void Core::setResetLine(bool held, std::uint64_t atClock) {
+    if (held && impl_->clk > atClock) {
+        impl_->clk = atClock;
+    }
+    setResetLine(held);
+}
+
 RunResult Core::run(std::uint64_t untilClock) { return impl_->run(untilClock); }
 std::uint64_t Core::clock() const { return impl_->clk; }
 void Core::setIdleSpinDetection(bool enabled) { impl_->spinDetection = enabled; }
