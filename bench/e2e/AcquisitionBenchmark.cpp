@@ -1,11 +1,13 @@
 // Speed of a whole acquisition on the simulated camera through the exports: a full KAF 1400
 // frame (1317 x 1035) for each converter option, the unit running free of the wall clock.
-// RealTimeFactor = physical readout time (pixels x pixel time) / wall time of the sequence.
+// RealTimeFactor = physical readout time (pixels x pixel time) / wall time of the sequence;
+// CpuRealTimeFactor divides by the processor time instead, which a busy machine leaves alone.
 #include "SimulatedCamera.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,7 @@ void FullFrameAcquisition(benchmark::State &state) {
     std::vector<uint16_t> frame(bytes / 2);
 
     double wall = 0;
+    const std::clock_t cpuStart = std::clock();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!Kevra().exp_start_seq(handle, frame.data())) {
@@ -45,10 +48,12 @@ void FullFrameAcquisition(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(frame.data());
     }
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double pixels = 1317.0 * 1035.0;
     const double physical = pixels * pixelTimeNs * 1e-9 * static_cast<double>(state.iterations());
     state.counters["PixelTimeNs"] = pixelTimeNs;
     state.counters["RealTimeFactor"] = wall > 0 ? physical / wall : 0;
+    state.counters["CpuRealTimeFactor"] = cpu > 0 ? physical / cpu : 0;
     Kevra().cam_close(handle);
     Kevra().kevra_uninit();
 }
