@@ -72,8 +72,8 @@ TEST(Disassembler, ShowsUnassignedWordsAsData) {
     EXPECT_EQ(disassemble(0x000004 + 0x000001, 0), "illegal");
     EXPECT_EQ(disassemble(0x200004, 0), "dc $200004"); // unassigned data ALU byte
     EXPECT_EQ(disassemble(0x0C1000, 0), "dc $c1000");  // JMP with non-zero bits 19-16
-    EXPECT_EQ(instructionWords(0x0AF080), 2u);          // jmp $xxxx
-    EXPECT_EQ(instructionWords(0x0C0040), 1u);          // jmp <$40
+    EXPECT_EQ(instructionWords(0x0AF080), 2u);         // jmp $xxxx
+    EXPECT_EQ(instructionWords(0x0C0040), 1u);         // jmp <$40
 }
 
 } // namespace

@@ -37,18 +37,18 @@ struct RunResult {
 // The programmer-visible registers. Accumulators are held sign-extended in 64 bits
 // (only the low 56 bits are the register); all other values are right-aligned.
 struct Registers {
-    std::int64_t a = 0, b = 0;               // A2:A1:A0, B2:B1:B0
-    Word x0 = 0, x1 = 0, y0 = 0, y1 = 0;     // data ALU input registers, 24 bits
-    std::array<std::uint16_t, 8> r{};        // address registers
-    std::array<std::uint16_t, 8> n{};        // offset registers
-    std::array<std::uint16_t, 8> m{};        // modifier registers ($FFFF = linear)
-    std::uint16_t pc = 0;                    // program counter
-    std::uint16_t sr = 0x0300;               // status register MR:CCR
-    std::uint8_t omr = 0;                    // operating mode register
-    std::uint8_t sp = 0;                     // stack pointer: UF, SE, 4-bit pointer
-    std::uint16_t la = 0, lc = 0;            // loop address, loop counter
-    std::array<std::uint16_t, 16> ssh{};     // system stack, high half (PC); entry 0 unused
-    std::array<std::uint16_t, 16> ssl{};     // system stack, low half (SR); entry 0 unused
+    std::int64_t a = 0, b = 0;           // A2:A1:A0, B2:B1:B0
+    Word x0 = 0, x1 = 0, y0 = 0, y1 = 0; // data ALU input registers, 24 bits
+    std::array<std::uint16_t, 8> r{};    // address registers
+    std::array<std::uint16_t, 8> n{};    // offset registers
+    std::array<std::uint16_t, 8> m{};    // modifier registers ($FFFF = linear)
+    std::uint16_t pc = 0;                // program counter
+    std::uint16_t sr = 0x0300;           // status register MR:CCR
+    std::uint8_t omr = 0;                // operating mode register
+    std::uint8_t sp = 0;                 // stack pointer: UF, SE, 4-bit pointer
+    std::uint16_t la = 0, lc = 0;        // loop address, loop counter
+    std::array<std::uint16_t, 16> ssh{}; // system stack, high half (PC); entry 0 unused
+    std::array<std::uint16_t, 16> ssl{}; // system stack, low half (SR); entry 0 unused
 };
 
 // Status register bits (SR), with the manual's long names.
@@ -136,7 +136,7 @@ public:
     // registers() take effect at the next instruction.
     Registers &registers();
     const Registers &registers() const;
-    Word peek(Space space, std::uint16_t address);      // no side effects on on-chip registers
+    Word peek(Space space, std::uint16_t address); // no side effects on on-chip registers
     void poke(Space space, std::uint16_t address, Word value);
 
     struct Impl; // the emulator's internals (not part of the interface)
