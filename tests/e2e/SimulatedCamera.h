@@ -36,7 +36,7 @@ struct TestCcd {
     uint16_t parallelSize = 64;
     uint16_t preScan = 4;
     uint16_t postScan = 3;
-    uint16_t parallelDelay = 2;  // microseconds
+    uint16_t parallelDelay = 2; // microseconds
     uint16_t parallelStates = 2;
     uint16_t clearCount = 1;
 };
