@@ -32,9 +32,10 @@ void PauseFor(std::chrono::steady_clock::duration duration) {
 
 class SimulatedUnit::DspCable final : public CardCable {
 public:
-    void Attach(dsp56k::Core *dsp, ElectronicsUnit *unit) {
+    void Attach(dsp56k::Core *dsp, ElectronicsUnit *unit, const uint64_t *pcClock) {
         dsp_ = dsp;
         unit_ = unit;
+        pcClock_ = pcClock;
         SetDspReset(held_);
     }
     uint8_t HostRead(unsigned hostRegister) override { return dsp_->hostRead(hostRegister); }
@@ -47,14 +48,19 @@ public:
             return; // still being built; Attach() applies it
         }
         if (held) {
+            // The PC resets the DSP now, even when the DSP's clock has run ahead through a
+            // stalled register access (a long exposure timer, a slow clear): the stall ends.
+            dsp_->setResetLine(true, std::min(dsp_->clock(), *pcClock_));
             unit_->Reset(dsp_->clock());
+        } else {
+            dsp_->setResetLine(false);
         }
-        dsp_->setResetLine(held);
     }
 
 private:
     dsp56k::Core *dsp_ = nullptr;
     ElectronicsUnit *unit_ = nullptr;
+    const uint64_t *pcClock_ = nullptr; // the PC's side of simulated time
     bool held_ = true;
 };
 
@@ -65,7 +71,7 @@ SimulatedUnit::SimulatedUnit(UnitOptions options)
       cable_(std::make_unique<DspCable>()),
       card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
       dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
-    cable_->Attach(dsp_.get(), &electronics_);
+    cable_->Attach(dsp_.get(), &electronics_, &pcClock_);
 }
 
 SimulatedUnit::~SimulatedUnit() = default;

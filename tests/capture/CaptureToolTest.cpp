@@ -10,7 +10,9 @@
 using namespace capture;
 
 namespace {
-CaptureOptions Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
+CaptureOptions Parse(std::vector<std::string> arguments) {
+    return ParseCommandLine(arguments);
+}
 } // namespace
 
 TEST(CaptureOptions, ReadsExposureTextsRegionsAndBinning) {
@@ -69,8 +71,8 @@ TEST(FileNaming, FillsTheFieldsAndKeepsNamesInsideTheFolder) {
 }
 
 TEST(FileNaming, PublishingNeverReplacesAFile) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("capture-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("capture-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     for (int i = 0; i < 3; ++i) {
         const auto temporary = folder / ".tmp";

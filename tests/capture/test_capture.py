@@ -55,7 +55,9 @@ class CaptureTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
         self.out = os.path.join(self.home.name, "frames")
+        # The unit runs free of the wall clock: a busy machine cannot make a run fail.
         self.env = dict(os.environ, XDG_CONFIG_HOME=self.home.name, BRANTIS_SIM_SCENE="ramp",
+                        BRANTIS_SIM_TIME_FACTOR="0",
                         BRANTIS_SIM_STATE=os.path.join(self.home.name, "card.state"))
         self.write_config(0x220)
 
@@ -165,7 +167,9 @@ class CaptureTest(unittest.TestCase):
 
     def test_interrupt_aborts_and_leaves_no_file(self):
         cmd = [TOOL, "--driver", DRIVER, "-o", self.out, "-e", "30 s", "-n", "3"]
-        p = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        # In real time, so that the exposure is still running when the signal comes.
+        env = dict(self.env, BRANTIS_SIM_TIME_FACTOR="1")
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
         time.sleep(1.5)
         p.send_signal(signal.SIGINT)

@@ -29,7 +29,8 @@ uint32_t ParseExposure(const std::string &text) {
     try {
         microseconds = StrToDuration(text);
     } catch (const EAbort &) {
-        throw UsageError("--exposure: '" + text + "' is not a duration (try \"1.5 s\" or \"200 ms\")");
+        throw UsageError("--exposure: '" + text +
+                         "' is not a duration (try \"1.5 s\" or \"200 ms\")");
     } catch (const EConvertError &error) {
         throw UsageError(std::string("--exposure: ") + error.what());
     }
@@ -75,9 +76,12 @@ void ParseBinning(const std::string &text, CaptureOptions &options) {
 }
 
 FrameType ParseFrameType(const std::string &text) {
-    if (text == "light") return FrameType::Light;
-    if (text == "dark") return FrameType::Dark;
-    if (text == "bias") return FrameType::Bias;
+    if (text == "light")
+        return FrameType::Light;
+    if (text == "dark")
+        return FrameType::Dark;
+    if (text == "bias")
+        return FrameType::Bias;
     throw UsageError("--type expects light, dark or bias, not '" + text + "'");
 }
 
@@ -85,9 +89,12 @@ FrameType ParseFrameType(const std::string &text) {
 
 const char *FrameTypeName(FrameType type) {
     switch (type) {
-    case FrameType::Dark: return "dark";
-    case FrameType::Bias: return "bias";
-    default: return "light";
+    case FrameType::Dark:
+        return "dark";
+    case FrameType::Bias:
+        return "bias";
+    default:
+        return "light";
     }
 }
 
@@ -106,23 +113,33 @@ CaptureOptions ParseCommandLine(const std::vector<std::string> &arguments) {
             }
         }
         const auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= arguments.size())
+                throw UsageError(name + " needs a value");
             return arguments[++i];
         };
-        if (name == "-h" || name == "--help") options.help = true;
-        else if (name == "-q" || name == "--quiet") options.quiet = true;
-        else if (name == "--list-params") options.listParams = true;
-        else if (name == "--preview") options.preview = true;
-        else if (name == "--gated") options.gated = true;
-        else if (name == "--driver") options.driverPath = value();
+        if (name == "-h" || name == "--help")
+            options.help = true;
+        else if (name == "-q" || name == "--quiet")
+            options.quiet = true;
+        else if (name == "--list-params")
+            options.listParams = true;
+        else if (name == "--preview")
+            options.preview = true;
+        else if (name == "--gated")
+            options.gated = true;
+        else if (name == "--driver")
+            options.driverPath = value();
         else if (name == "-n" || name == "--frames")
-            options.frames = ParseNumber<uint32_t>(name, value(), 1, 65535);
+            options.frames = ParseNumber<uint32_t>("--frames", value(), 1, 65535);
         else if (name == "-e" || name == "--exposure") {
             options.exposureMs = ParseExposure(value());
             exposureGiven = true;
-        } else if (name == "--region") options.region = ParseRegion(value());
-        else if (name == "--bin") ParseBinning(value(), options);
+        } else if (name == "--region")
+            options.region = ParseRegion(value());
+        else if (name == "--bin")
+            ParseBinning(value(), options);
         else if (name == "--mode") {
             const std::string mode = value();
             if (mode != "timed" && mode != "gated")
@@ -132,14 +149,19 @@ CaptureOptions ParseCommandLine(const std::vector<std::string> &arguments) {
             options.clearMode = ParseNumber<int32_t>(name, value(), 0, 5);
         else if (name == "--shutter-mode")
             options.shutterMode = ParseNumber<int32_t>(name, value(), 0, 4);
-        else if (name == "--type") options.type = ParseFrameType(value());
-        else if (name == "--object") options.object = value();
-        else if (name == "-o" || name == "--output") options.outputDir = value();
-        else if (name == "--name") options.nameTemplate = value();
+        else if (name == "--type")
+            options.type = ParseFrameType(value());
+        else if (name == "--object")
+            options.object = value();
+        else if (name == "-o" || name == "--output")
+            options.outputDir = value();
+        else if (name == "--name")
+            options.nameTemplate = value();
         else if (name == "--wait-limit")
-            options.waitLimitMs = static_cast<uint32_t>(
-                ParseNumber<uint32_t>(name, value(), 1, 86400) * 1000u);
-        else throw UsageError("unknown option '" + arg + "'");
+            options.waitLimitMs =
+                static_cast<uint32_t>(ParseNumber<uint32_t>(name, value(), 1, 86400) * 1000u);
+        else
+            throw UsageError("unknown option '" + arg + "'");
     }
     if (options.type == FrameType::Bias) {
         if (exposureGiven && options.exposureMs != 0)
@@ -150,7 +172,8 @@ CaptureOptions ParseCommandLine(const std::vector<std::string> &arguments) {
         throw UsageError("dark and bias frames keep the shutter closed; leave out --shutter-mode");
     if (options.gated && options.type != FrameType::Light)
         throw UsageError("gated exposures always open the shutter: use --type light");
-    if (options.object.empty()) throw UsageError("--object must not be empty");
+    if (options.object.empty())
+        throw UsageError("--object must not be empty");
     if (options.nameTemplate.empty() || options.nameTemplate.find('/') != std::string::npos)
         throw UsageError("--name must be a file name without '/'");
     return options;

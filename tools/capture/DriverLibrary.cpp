@@ -59,9 +59,9 @@ std::string DefaultDriverPath() {
     if (!error) {
         // Installed: bin/brantis-capture next to lib/; built: build/tools/capture next to
         // build/driver.
-        for (const char *relative : {"../lib/libKevraBrantisSim.so",
-                                     "../../driver/libKevraBrantisSim.so",
-                                     "libKevraBrantisSim.so"}) {
+        for (const char *relative :
+             {"../lib/libKevraBrantisSim.so", "../../driver/libKevraBrantisSim.so",
+              "libKevraBrantisSim.so"}) {
             const fs::path candidate = self.parent_path() / relative;
             if (fs::exists(candidate, error)) {
                 return fs::weakly_canonical(candidate, error).string();

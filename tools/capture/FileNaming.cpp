@@ -18,14 +18,17 @@ std::string SafeForFileName(const std::string &text) {
         safe += keep ? static_cast<char>(c) : '_';
     }
     // A name of dots only would be the folder itself or its parent.
-    if (safe.find_first_not_of('.') == std::string::npos) safe = "_" + safe;
+    if (safe.find_first_not_of('.') == std::string::npos)
+        safe = "_" + safe;
     return safe;
 }
 
 std::string ExposureText(uint32_t ms) {
     char text[32];
-    if (ms % 1000 == 0) std::snprintf(text, sizeof text, "%us", ms / 1000);
-    else std::snprintf(text, sizeof text, "%ums", ms);
+    if (ms % 1000 == 0)
+        std::snprintf(text, sizeof text, "%us", ms / 1000);
+    else
+        std::snprintf(text, sizeof text, "%ums", ms);
     return text;
 }
 } // namespace
@@ -39,11 +42,15 @@ std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields
                 const std::string field = nameTemplate.substr(i + 1, close - i - 1);
                 std::string value;
                 bool known = true;
-                if (field == "object") value = fields.object;
-                else if (field == "type") value = fields.type;
-                else if (field == "exposure") value = ExposureText(fields.exposureMs);
+                if (field == "object")
+                    value = fields.object;
+                else if (field == "type")
+                    value = fields.type;
+                else if (field == "exposure")
+                    value = ExposureText(fields.exposureMs);
                 else if (field == "binning")
-                    value = std::to_string(fields.serialBin) + "x" + std::to_string(fields.parallelBin);
+                    value =
+                        std::to_string(fields.serialBin) + "x" + std::to_string(fields.parallelBin);
                 else if (field == "utc") {
                     char stamp[32];
                     std::tm tm{};
@@ -54,7 +61,8 @@ std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields
                     char seq[16];
                     std::snprintf(seq, sizeof seq, "%04u", fields.sequence);
                     value = seq;
-                } else known = false;
+                } else
+                    known = false;
                 if (known) {
                     out += SafeForFileName(value);
                     i = close + 1;
@@ -70,8 +78,8 @@ std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields
 std::string PublishWithoutOverwrite(const std::string &temporary, const std::string &folder,
                                     const std::string &base, const std::string &extension) {
     for (unsigned attempt = 1; attempt < 100000; ++attempt) {
-        const std::string name = folder + "/" + base +
-                                 (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        const std::string name =
+            folder + "/" + base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         // A hard link fails when the name exists, so two captures can never replace each
         // other's files, even at the same moment.
         if (::link(temporary.c_str(), name.c_str()) == 0) {

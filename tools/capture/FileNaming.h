@@ -12,7 +12,7 @@ struct NameFields {
     std::string type;
     uint32_t exposureMs;
     uint16_t serialBin, parallelBin;
-    std::time_t utc; // start of the exposure
+    std::time_t utc;   // start of the exposure
     uint32_t sequence; // from 1
 };
 

@@ -14,7 +14,8 @@ class FitsFile {
 public:
     explicit FitsFile(const std::string &path) : path_(path) {
         int status = 0;
-        if (fits_create_file(&file_, path.c_str(), &status)) Fail(status, "create");
+        if (fits_create_file(&file_, path.c_str(), &status))
+            Fail(status, "create");
     }
     ~FitsFile() {
         if (file_ != nullptr) {
@@ -85,7 +86,8 @@ void WriteFits(const std::string &path, const uint16_t *pixels, uint32_t columns
 
     fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(columns) * rows,
                    const_cast<uint16_t *>(pixels), &status);
-    if (status != 0) fits.Fail(status, "write");
+    if (status != 0)
+        fits.Fail(status, "write");
     fits.Close();
 }
 

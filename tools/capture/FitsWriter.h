@@ -8,11 +8,11 @@
 namespace capture {
 
 struct FrameHeader {
-    std::string dateObs;   // start of the exposure, UTC, "YYYY-MM-DDThh:mm:ss.sss"
+    std::string dateObs; // start of the exposure, UTC, "YYYY-MM-DDThh:mm:ss.sss"
     double exposureSeconds;
     uint16_t serialBin, parallelBin;
     uint16_t serialOrigin, parallelOrigin; // first column and row of the region, unbinned
-    std::string imageType; // "Light Frame", "Dark Frame", "Bias Frame"
+    std::string imageType;                 // "Light Frame", "Dark Frame", "Bias Frame"
     std::string object;
     std::string ccdName;
     int adcBits;

@@ -42,9 +42,12 @@ constexpr ParameterName Parameters[] = {
 
 const char *AccessName(int16_t access) {
     switch (access) {
-    case AccessReadOnly: return "read-only";
-    case AccessReadWrite: return "read-write";
-    default: return "unsupported";
+    case AccessReadOnly:
+        return "read-only";
+    case AccessReadWrite:
+        return "read-write";
+    default:
+        return "unsupported";
     }
 }
 
@@ -76,11 +79,14 @@ std::string ValueText(const DriverLibrary &driver, int16_t handle, uint32_t id, 
         std::memcpy(&v, value, sizeof v);
         return std::to_string(v);
     }
-    case KevraTypeBoolean: return value[0] ? "true" : "false";
+    case KevraTypeBoolean:
+        return value[0] ? "true" : "false";
     case KevraTypeText:
         value[KEVRA_CCD_NAME_SIZE] = 0;
         return "\"" + std::string(reinterpret_cast<char *>(value)) + "\"";
-    default: std::snprintf(text, sizeof text, "(type %u)", KEVRA_PARAM_TYPE(id)); return text;
+    default:
+        std::snprintf(text, sizeof text, "(type %u)", KEVRA_PARAM_TYPE(id));
+        return text;
     }
 }
 } // namespace

@@ -16,7 +16,8 @@ namespace capture {
 
 namespace {
 void PutBE32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 void Chunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint8_t> &data) {
@@ -32,7 +33,8 @@ void Chunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint
 void WritePngPreview(const std::string &path, const uint16_t *pixels, uint32_t columns,
                      uint32_t rows) {
     const size_t count = static_cast<size_t>(columns) * rows;
-    if (count == 0) throw std::runtime_error("cannot preview an empty frame");
+    if (count == 0)
+        throw std::runtime_error("cannot preview an empty frame");
     std::vector<uint16_t> sorted(pixels, pixels + count);
     const auto percentile = [&](double p) {
         auto nth = sorted.begin() + static_cast<std::ptrdiff_t>(p * double(count - 1));
@@ -47,13 +49,15 @@ void WritePngPreview(const std::string &path, const uint16_t *pixels, uint32_t c
     for (uint32_t r = rows; r-- > 0;) {
         raw.push_back(0); // filter: none
         for (uint32_t c = 0; c < columns; ++c) {
-            const double v = std::clamp((pixels[size_t(r) * columns + c] - low) / (high - low), 0.0, 1.0);
+            const double v =
+                std::clamp((pixels[size_t(r) * columns + c] - low) / (high - low), 0.0, 1.0);
             raw.push_back(static_cast<uint8_t>(std::lround(std::sqrt(v) * 255.0)));
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+        Z_OK)
         throw std::runtime_error("cannot compress the preview");
     packed.resize(packedSize);
 
@@ -67,7 +71,8 @@ void WritePngPreview(const std::string &path, const uint16_t *pixels, uint32_t c
     Chunk(png, "IEND", {});
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
     const bool ok = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.c_str());

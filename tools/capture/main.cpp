@@ -26,7 +26,9 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
+extern "C" void OnInterrupt(int) {
+    g_interrupted = true;
+}
 
 void InstallInterruptHandler() {
     struct sigaction action {};
@@ -51,7 +53,8 @@ struct Camera {
     int16_t handle = -1;
 
     void Check(kv_bool ok, const char *call) const {
-        if (!ok) throw CameraError(call, driver.error_code());
+        if (!ok)
+            throw CameraError(call, driver.error_code());
     }
     template <typename T> T Get(uint32_t id) const {
         T value{};
@@ -69,9 +72,11 @@ std::string UtcText(std::chrono::system_clock::time_point when, bool millisecond
     gmtime_r(&seconds, &tm);
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-    if (!milliseconds) return text;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        when.time_since_epoch()).count() % 1000;
+    if (!milliseconds)
+        return text;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() %
+        1000;
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms));
     return std::string(text) + fraction;
@@ -79,9 +84,12 @@ std::string UtcText(std::chrono::system_clock::time_point when, bool millisecond
 
 const char *ImageType(FrameType type) {
     switch (type) {
-    case FrameType::Dark: return "Dark Frame";
-    case FrameType::Bias: return "Bias Frame";
-    default: return "Light Frame";
+    case FrameType::Dark:
+        return "Dark Frame";
+    case FrameType::Bias:
+        return "Bias Frame";
+    default:
+        return "Light Frame";
     }
 }
 
@@ -89,13 +97,15 @@ class Progress {
 public:
     explicit Progress(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
     void Show(const std::string &line) {
-        if (!enabled_) return;
+        if (!enabled_)
+            return;
         std::fprintf(stderr, "\r%-72s", line.c_str());
         std::fflush(stderr);
         shown_ = true;
     }
     void Clear() {
-        if (shown_) std::fprintf(stderr, "\r%72s\r", "");
+        if (shown_)
+            std::fprintf(stderr, "\r%72s\r", "");
         shown_ = false;
     }
 
@@ -144,16 +154,19 @@ int Run(const CaptureOptions &options) {
     const int adcBits = camera.Get<int16_t>(AdcBitsParam);
     const int pixelTimeNs = camera.Get<uint16_t>(PixelTimeParam);
 
-    if (options.clearMode) camera.SetEnum(ClearModeParam, *options.clearMode);
-    if (options.type != FrameType::Light) camera.SetEnum(ShutterModeParam, 0);
-    else if (options.shutterMode) camera.SetEnum(ShutterModeParam, *options.shutterMode);
+    if (options.clearMode)
+        camera.SetEnum(ClearModeParam, *options.clearMode);
+    if (options.type != FrameType::Light)
+        camera.SetEnum(ShutterModeParam, 0);
+    else if (options.shutterMode)
+        camera.SetEnum(ShutterModeParam, *options.shutterMode);
 
-    const Region region = options.region.value_or(
-        Region{0, static_cast<uint16_t>(columns ? columns - 1 : 0), 0,
-               static_cast<uint16_t>(rows ? rows - 1 : 0)});
-    const ExposureRegion exposureRegion{region.serialStart, region.serialEnd, options.serialBin,
-                                        region.parallelStart, region.parallelEnd,
-                                        options.parallelBin};
+    const Region region =
+        options.region.value_or(Region{0, static_cast<uint16_t>(columns ? columns - 1 : 0), 0,
+                                       static_cast<uint16_t>(rows ? rows - 1 : 0)});
+    const ExposureRegion exposureRegion{region.serialStart, region.serialEnd,
+                                        options.serialBin,  region.parallelStart,
+                                        region.parallelEnd, options.parallelBin};
     uint32_t frameBytes = 0;
     camera.Check(driver.exp_setup_seq(camera.handle, 1, 1, &exposureRegion,
                                       options.gated ? ExposureGated : ExposureTimed,
@@ -172,7 +185,8 @@ int Run(const CaptureOptions &options) {
     Progress progress(!options.quiet);
     uint32_t written = 0;
     for (uint32_t n = 1; n <= options.frames; ++n) {
-        if (g_interrupted) throw Interrupted();
+        if (g_interrupted)
+            throw Interrupted();
         const auto startWall = std::chrono::system_clock::now();
         const auto start = std::chrono::steady_clock::now();
         camera.Check(driver.exp_start_seq(camera.handle, frame.data()), "pl_exp_start_seq");
@@ -182,13 +196,16 @@ int Run(const CaptureOptions &options) {
         while (status != StatusComplete) {
             if (g_interrupted) {
                 progress.Clear();
-                driver.exp_abort(camera.handle, 2); // close the shutter, reset the controller
+                // Reload the controller: it ends a running exposure at once, and the reset
+                // closes the shutter. (Mode 2 would first send a close-shutter list, which
+                // the busy controller cannot take before the exposure ends.)
+                driver.exp_abort(camera.handle, 1);
                 throw Interrupted();
             }
             const auto now = std::chrono::steady_clock::now();
             if (now > limit) {
                 progress.Clear();
-                driver.exp_abort(camera.handle, 2);
+                driver.exp_abort(camera.handle, 1);
                 throw std::runtime_error("no frame arrived within " +
                                          std::to_string(options.waitLimitMs / 1000) +
                                          " s after the exposure; check the camera");
@@ -205,7 +222,8 @@ int Run(const CaptureOptions &options) {
             uint32_t ignored = 0;
             camera.Check(driver.exp_check_status(camera.handle, &status, &ignored),
                          "pl_exp_check_status");
-            if (status != StatusComplete) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (status != StatusComplete)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         progress.Clear();
 
@@ -240,9 +258,9 @@ int Run(const CaptureOptions &options) {
             TemporaryPath pngTemp(options.outputDir, ".png");
             WritePngPreview(pngTemp.path(), frame.data(), binnedColumns, binnedRows);
             const std::string stem = std::filesystem::path(fitsPath).stem().string();
-            std::printf("%s\n",
-                        PublishWithoutOverwrite(pngTemp.path(), options.outputDir, stem, ".png")
-                            .c_str());
+            std::printf(
+                "%s\n",
+                PublishWithoutOverwrite(pngTemp.path(), options.outputDir, stem, ".png").c_str());
         }
         std::fflush(stdout);
         ++written;

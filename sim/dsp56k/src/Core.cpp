@@ -346,6 +346,13 @@ void Core::setResetLine(bool held) {
     }
 }
 
+void Core::setResetLine(bool held, std::uint64_t atClock) {
+    if (held && impl_->clk > atClock) {
+        impl_->clk = atClock;
+    }
+    setResetLine(held);
+}
+
 RunResult Core::run(std::uint64_t untilClock) {
     return impl_->run(untilClock);
 }

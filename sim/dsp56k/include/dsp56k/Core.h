@@ -103,6 +103,10 @@ public:
     // The card's reset line: true holds the DSP in reset; false releases it into
     // bootstrap mode 1 (the program then comes from the host port).
     void setResetLine(bool held);
+    // The same, with the moment of the change in oscillator clocks. A reset ends a stalled bus
+    // cycle at once: wait states counted past that moment never happen, and the clock goes
+    // back to it (the program that boots next runs from then on).
+    void setResetLine(bool held, std::uint64_t atClock);
 
     // Run until the clock reaches untilClock or something stops the core (an instruction
     // is never cut: the clock may end a little past untilClock). When the core is waiting
