@@ -231,17 +231,20 @@ void SendClearing(uint16_t clearCount) {
 // ---- Frame readout -----------------------------------------------------------------------
 
 // Moves single words while the FIFO has any, never more than `remaining`.
-void DrainFifo(platform::PortIO &ports, uint16_t basePort, uint8_t *destination,
-               uint32_t remaining) {
+// Moves single words while the FIFO has any, up to `remaining`; returns how many it moved.
+uint32_t DrainFifo(platform::PortIO &ports, uint16_t basePort, uint8_t *destination,
+                   uint32_t remaining) {
     const uint16_t statusPort = RegisterPort(basePort, RegFifoStatus);
     const uint16_t dataPort = RegisterPort(basePort, RegFifoData);
-    while (remaining > 0) {
+    uint32_t moved = 0;
+    while (moved < remaining) {
         if ((ports.ReadByte(statusPort) & FifoNotEmpty) == 0)
-            return;
+            break;
         ports.ReadWords(dataPort, destination, 1);
         destination += 2;
-        --remaining;
+        ++moved;
     }
+    return moved;
 }
 
 } // namespace
@@ -444,7 +447,17 @@ void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
             waiting = true;
             waitingSince = now;
         } else if (now - waitingSince > limit) {
-            throw EBrantis(errc::c0_cam_timeout);
+            // Words that trickle in slower than a block per time-out (a narrow region with
+            // long discards between its rows) are still progress: take them singly rather than
+            // give up. Only a FIFO that stayed empty means the controller stopped delivering.
+            const uint32_t moved = (status & FifoNotEmpty) != 0
+                                       ? DrainFifo(ports, basePort, next, remaining)
+                                       : 0;
+            if (moved == 0)
+                throw EBrantis(errc::c0_cam_timeout);
+            next += size_t{moved} * 2;
+            remaining -= moved;
+            waiting = false;
         }
     }
 }

@@ -241,12 +241,24 @@ TEST_F(ReadoutTest, StalledTransferTimesOutCountedFromTheLastBlock) {
 }
 
 TEST_F(ReadoutTest, StalledTailTimesOut) {
-    // 3000 of 5000 words arrive, then the DSP stays busy without a word or an end signal.
+    // 3000 of 5000 words arrive, then the DSP stays busy without a word or an end signal: the
+    // words that came are kept, and the wait on an empty FIFO ends in a time-out.
     SetFrameWords(5000);
     FifoCard card(ports, clock, Base, {3000, 3000, 1, DataEnd::Never, 0});
     EXPECT_EQ(ErrorCodeOf(ReadFrame), 125);
     EXPECT_EQ(ReadsOf(FifoBlockWords), 1u);
-    ExpectStored(0, FifoBlockWords);
+    EXPECT_EQ(ReadsOf(1), 3000u - FifoBlockWords);
+    ExpectStored(0, 3000);
+}
+
+TEST_F(ReadoutTest, SlowDataIsTakenSinglyInsteadOfTimingOut) {
+    // A narrow region with long discards between its rows: 10 words every 5 ms never fill a
+    // block within the time-out of 10 ms, but the FIFO never stays empty that long.
+    SetFrameWords(5000);
+    FifoCard card(ports, clock, Base, {5000, 10, 5, DataEnd::Hf2Clears, 0});
+    EXPECT_EQ(ErrorCodeOf(ReadFrame), 0);
+    EXPECT_EQ(card.Delivered(), 5000u);
+    ExpectStored(0, 5000);
 }
 
 TEST_F(LinkTest, FifoHasDataIsStatusBit6Alone) {
