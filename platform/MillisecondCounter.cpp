@@ -2,8 +2,8 @@
 #include "MillisecondCounter.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 #else
 #include <time.h>
 #endif
@@ -27,7 +27,9 @@ uint32_t SystemMilliseconds() {
 }
 } // namespace
 
-uint32_t MillisecondCounter() { return g_source ? g_source(g_context) : SystemMilliseconds(); }
+uint32_t MillisecondCounter() {
+    return g_source ? g_source(g_context) : SystemMilliseconds();
+}
 
 void SetMillisecondSource(MillisecondSource source, void *context) {
     g_source = source;
