@@ -2,8 +2,10 @@
 #include "MillisecondCounter.h"
 
 #ifdef _WIN32
-#include <mmsystem.h>
+// mmsystem.h needs the types of windows.h first.
 #include <windows.h>
+
+#include <mmsystem.h>
 #else
 #include <time.h>
 #endif

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace sim {
 
@@ -17,6 +19,14 @@ const char *Variable(const char *name) {
 
 std::filesystem::path DefaultStateFile() {
     constexpr const char *Name = "corvane/brantis-sim-card.state";
+#ifdef _WIN32
+    // Windows keeps the configuration in the registry; the card's state goes to the
+    // user's application data folder.
+    if (const char *appData = Variable("APPDATA")) {
+        return std::filesystem::path(appData) / Name;
+    }
+    return std::filesystem::path(Name).filename();
+#else
     if (const char *config = Variable("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         return std::filesystem::path(config) / Name;
     }
@@ -29,6 +39,7 @@ std::filesystem::path DefaultStateFile() {
         return std::filesystem::path(home) / ".config" / Name;
     }
     return std::filesystem::path(Name).filename(); // the working folder, as a last resort
+#endif
 }
 
 SimSettings ReadSimSettings(std::vector<std::string> &problems) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace sim {
 
@@ -29,7 +30,7 @@ void SkyScene::RenderStars(std::mt19937_64 &layout) {
         // Many faint stars, few bright ones: brightness falls as a power of the rank.
         const double total =
             parameters_.brightestStarElectronsPerSecond * std::pow(position(layout), 3.0);
-        const double peak = total / (2 * M_PI * sigma * sigma);
+        const double peak = total / (2 * std::numbers::pi * sigma * sigma);
         const int cx = static_cast<int>(x), cy = static_cast<int>(y);
         for (int row = std::max(0, cy - reach); row <= std::min<int>(rows - 1, cy + reach); ++row) {
             for (int column = std::max(0, cx - reach);
