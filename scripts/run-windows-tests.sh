@@ -35,14 +35,14 @@ finish() {
     exit $?
 }
 
-cross_build() { # cross_build <build folder> <toolchain>
+cross_build() { # cross_build <build folder> <toolchain> <test programs...>
     cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
         -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
         >"$1.configure.log" 2>&1 || { cat "$1.configure.log"; return 1; }
     cmake --build "$1" -j"$jobs" --target KevraBrantis KevraBrantisSim || return 1
     cmake -S windows -B "$1/wine-tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
         >"$1.wine-tests.configure.log" 2>&1 || { cat "$1.wine-tests.configure.log"; return 1; }
-    cmake --build "$1/wine-tests" -j"$jobs"
+    cmake --build "$1/wine-tests" -j"$jobs" --target "${@:3}"
 }
 
 check_exports() { # check_exports <objdump> <build folder> [--stdcall]
@@ -60,7 +60,7 @@ result "export-table check self-test" $?
 
 step "32-bit cross build (i686)"
 mkdir -p build-win32
-cross_build build-win32 toolchain-mingw32.cmake
+cross_build build-win32 toolchain-mingw32.cmake kevra-wine-test # built, not run
 win32_built=$?
 result "32-bit build" $win32_built
 if [ $win32_built -eq 0 ]; then
@@ -71,7 +71,7 @@ fi
 
 step "64-bit cross build (x86_64)"
 mkdir -p build-win64
-cross_build build-win64 toolchain-mingw64.cmake
+cross_build build-win64 toolchain-mingw64.cmake kevra-wine-test platform-tests
 win64_built=$?
 result "64-bit build" $win64_built
 if [ $win64_built -ne 0 ]; then
@@ -109,6 +109,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ $status -eq 0 ] || cat "$scratch/wineboot.log"
     result "Wine prefix created" $status
 fi
+
+step "Wine: the platform layer's tests (registry API, timeGetTime, ports on the NT family)"
+timeout -k 10 "$wine_timeout" "$wine" build-win64/wine-tests/platform-tests.exe --gtest_brief=1
+result "Wine: platform layer tests" $?
 
 step "Configuration: file store -> regedit -> Wine's registry"
 export XDG_CONFIG_HOME=$scratch/config
