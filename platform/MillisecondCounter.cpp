@@ -2,9 +2,9 @@
 #include "MillisecondCounter.h"
 
 #ifdef _WIN32
-// mmsystem.h needs the types of windows.h first.
 #include <windows.h>
-
+// mmsystem.h needs the types of windows.h: a block of its own keeps clang-format from
+// sorting it first.
 #include <mmsystem.h>
 #else
 #include <time.h>
@@ -29,9 +29,7 @@ uint32_t SystemMilliseconds() {
 }
 } // namespace
 
-uint32_t MillisecondCounter() {
-    return g_source ? g_source(g_context) : SystemMilliseconds();
-}
+uint32_t MillisecondCounter() { return g_source ? g_source(g_context) : SystemMilliseconds(); }
 
 void SetMillisecondSource(MillisecondSource source, void *context) {
     g_source = source;

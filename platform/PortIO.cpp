@@ -12,12 +12,8 @@ PortIO &DefaultPorts() {
 }
 } // namespace
 
-PortIO &Ports() {
-    return g_override ? *g_override : DefaultPorts();
-}
+PortIO &Ports() { return g_override ? *g_override : DefaultPorts(); }
 
-void SetPorts(PortIO *ports) {
-    g_override = ports;
-}
+void SetPorts(PortIO *ports) { g_override = ports; }
 
 } // namespace platform

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -357,6 +360,89 @@ TEST_F(FileRegistryTest, WriteFailureKeepsTheOldFileWhole) {
     EXPECT_EQ(FilesInStoreFolder(), std::vector<std::string>{"registry.reg"});
     registry->Commit(); // the session's changes are still there to be committed
     EXPECT_EQ(Open()->OpenKey(kConfigKey, false)->ReadString("Filler 1999"), std::string(100, 'x'));
+}
+
+// Runs `work` in a child process; its exit status is 0 when it returned true.
+pid_t RunInChild(const std::function<bool()> &work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool passed = false;
+        try {
+            passed = work();
+        } catch (...) {
+        }
+        ::_exit(passed ? 0 : 1);
+    }
+    return child;
+}
+
+bool ChildPassed(pid_t child) {
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileRegistryTest, CommitsOfTwoProcessesAtOnceLoseNothing) {
+    constexpr int kCommits = 15;
+    const auto commitValues = [this](const std::string &program) {
+        for (int i = 0; i < kCommits; ++i) {
+            auto registry = Open();
+            registry->OpenKey("\\Software\\" + program, true)->WriteDword(std::to_string(i), i);
+            registry->Commit();
+        }
+        return true;
+    };
+    const pid_t first = RunInChild([&] { return commitValues("First"); });
+    const pid_t second = RunInChild([&] { return commitValues("Second"); });
+    ASSERT_TRUE(ChildPassed(first));
+    ASSERT_TRUE(ChildPassed(second));
+
+    auto registry = Open();
+    for (const char *program : {"First", "Second"}) {
+        auto key = registry->OpenKey(std::string("\\Software\\") + program, false);
+        ASSERT_NE(key, nullptr) << program;
+        for (int i = 0; i < kCommits; ++i) {
+            EXPECT_EQ(key->ReadDword(std::to_string(i)), static_cast<uint32_t>(i)) << program;
+        }
+    }
+}
+
+TEST_F(FileRegistryTest, ReaderInAnotherProcessSeesTheOldFileOrTheNewOneWhole) {
+    // Every commit writes the same generation number into all values; a reader must never
+    // see values of two generations or a key with some of its values missing.
+    constexpr int kValues = 200;
+    constexpr int kCommits = 20;
+    const auto commitGeneration = [this](uint32_t generation) {
+        auto registry = Open();
+        auto key = registry->OpenKey(kConfigKey, true);
+        for (int i = 0; i < kValues; ++i) {
+            key->WriteDword("V" + std::to_string(i), generation);
+        }
+        registry->Commit();
+    };
+    commitGeneration(0);
+    const fs::path done = folder_ / "writer-done";
+    const pid_t reader = RunInChild([&] {
+        int reads = 0;
+        for (; !fs::exists(done) || reads == 0; ++reads) {
+            auto key = Open()->OpenKey(kConfigKey, false);
+            const auto generation = key ? key->ReadDword("V0") : std::nullopt;
+            for (int i = 0; generation && i < kValues; ++i) {
+                if (key->ReadDword("V" + std::to_string(i)) != generation) {
+                    return false;
+                }
+            }
+            if (!generation) {
+                return false;
+            }
+        }
+        return true;
+    });
+    for (uint32_t generation = 1; generation <= kCommits; ++generation) {
+        commitGeneration(generation);
+    }
+    WriteBytes(done, "");
+    EXPECT_TRUE(ChildPassed(reader));
 }
 
 TEST(CurrentUserRegistryPath, FollowsTheUsersConfigurationFolder) {
