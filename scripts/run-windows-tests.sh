@@ -38,10 +38,10 @@ finish() {
 cross_build() { # cross_build <build folder> <toolchain> <test programs...>
     cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
         -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
-        >"$1.configure.log" 2>&1 || { cat "$1.configure.log"; return 1; }
+        >"$1/configure.log" 2>&1 || { cat "$1/configure.log"; return 1; }
     cmake --build "$1" -j"$jobs" --target KevraBrantis KevraBrantisSim || return 1
     cmake -S windows -B "$1/wine-tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
-        >"$1.wine-tests.configure.log" 2>&1 || { cat "$1.wine-tests.configure.log"; return 1; }
+        >"$1/wine-tests.configure.log" 2>&1 || { cat "$1/wine-tests.configure.log"; return 1; }
     cmake --build "$1/wine-tests" -j"$jobs" --target "${@:3}"
 }
 
@@ -83,7 +83,7 @@ result "64-bit export tables" $?
 
 step "The configuration writer (native, through the registry file store)"
 native=build-win64/native-helper
-cmake -S windows -B $native -G Ninja >$native.configure.log 2>&1 &&
+cmake -S windows -B $native -G Ninja >build-win64/native-helper.configure.log 2>&1 &&
     cmake --build $native -j"$jobs" --target write-wine-configuration
 native_built=$?
 result "configuration writer build" $native_built
