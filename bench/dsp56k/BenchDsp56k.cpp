@@ -33,8 +33,8 @@ void HostFlagPolling(benchmark::State &state) {
     }
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["ratio_to_target"] = benchmark::Counter(
-        static_cast<double>(instructions) / 100e6, benchmark::Counter::kIsRate);
+    state.counters["ratio_to_target"] =
+        benchmark::Counter(static_cast<double>(instructions) / 100e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(HostFlagPolling)->Unit(benchmark::kMillisecond);
 
@@ -61,8 +61,8 @@ void MacLoop(benchmark::State &state) {
     benchmark::DoNotOptimize(core.registers().a);
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["ratio_to_target"] = benchmark::Counter(
-        static_cast<double>(instructions) / 40e6, benchmark::Counter::kIsRate);
+    state.counters["ratio_to_target"] =
+        benchmark::Counter(static_cast<double>(instructions) / 40e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(MacLoop)->Unit(benchmark::kMillisecond);
 

@@ -48,7 +48,9 @@ std::uint64_t actual(Core &core, const std::string &what) {
         const Space s = what[0] == 'x' ? Space::X : what[0] == 'y' ? Space::Y : Space::P;
         return core.peek(s, static_cast<std::uint16_t>(parseHex(what.substr(2))));
     }
-    const auto acc = [](std::int64_t v) { return static_cast<std::uint64_t>(v) & 0xFFFFFFFFFFFFFFull; };
+    const auto acc = [](std::int64_t v) {
+        return static_cast<std::uint64_t>(v) & 0xFFFFFFFFFFFFFFull;
+    };
     if (what == "a")
         return acc(r.a);
     if (what == "b")

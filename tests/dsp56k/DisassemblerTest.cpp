@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <regex>
 
 namespace dsp56k::test {
 namespace {
@@ -28,8 +27,17 @@ std::string normalised(const std::string &text) {
         blank = false;
         s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    static const std::regex leadingZeros(R"(\$0+([0-9a-f]))");
-    return std::regex_replace(s, leadingZeros, "$$$1");
+    // "$00a" -> "$a", "$000" -> "$0"
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] != '$')
+            continue;
+        while (i + 2 < s.size() && s[i + 1] == '0' &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+            ++i;
+    }
+    return out;
 }
 
 std::vector<std::string> sourceInstructions(const std::string &name) {
@@ -64,8 +72,8 @@ TEST(Disassembler, ShowsUnassignedWordsAsData) {
     EXPECT_EQ(disassemble(0x000004 + 0x000001, 0), "illegal");
     EXPECT_EQ(disassemble(0x200004, 0), "dc $200004"); // unassigned data ALU byte
     EXPECT_EQ(disassemble(0x0C1000, 0), "dc $c1000");  // JMP with non-zero bits 19-16
-    EXPECT_EQ(instructionWords(0x0AF080), 2u);          // jmp $xxxx
-    EXPECT_EQ(instructionWords(0x0C0040), 1u);          // jmp <$40
+    EXPECT_EQ(instructionWords(0x0AF080), 2u);         // jmp $xxxx
+    EXPECT_EQ(instructionWords(0x0C0040), 1u);         // jmp <$40
 }
 
 } // namespace

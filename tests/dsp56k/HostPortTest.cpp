@@ -22,7 +22,8 @@ TEST_F(HostPort, HostRegistersComeOutOfResetAsDocumented) {
     EXPECT_EQ(core.hostRead(hostreg::CVR), 0x12);
     EXPECT_EQ(core.hostRead(hostreg::ISR), 0x06); // TXDE, TRDY
     EXPECT_EQ(core.hostRead(hostreg::IVR), 0x0F);
-    EXPECT_EQ(core.hostRead(8 + hostreg::ISR), 0x06) << "card offsets 8..15 reach the same registers";
+    EXPECT_EQ(core.hostRead(8 + hostreg::ISR), 0x06)
+        << "card offsets 8..15 reach the same registers";
 }
 
 TEST_F(HostPort, BootLoadsEveryWordWhenHf0FollowsTheLastByteAtOnce) {
@@ -38,9 +39,9 @@ TEST_F(HostPort, BootOfAFullImageStartsAfterThe512thWordWithoutHf0) {
     std::vector<Word> image(512);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<Word>(0x100000 + i); // unused filler, checked below
-    image[0] = 0x0C01FE;     // jmp <$1fe
-    image[0x1FE] = 0x0AA823; // bset #3,x:<<$ffe8 (HF2)
-    image[0x1FF] = 0x0C01FF; // jmp <$1ff
+    image[0] = 0x0C01FE;                            // jmp <$1fe
+    image[0x1FE] = 0x0AA823;                        // bset #3,x:<<$ffe8 (HF2)
+    image[0x1FF] = 0x0C01FF;                        // jmp <$1ff
     core.setResetLine(true);
     core.setResetLine(false);
     for (Word w : image)
@@ -48,6 +49,19 @@ TEST_F(HostPort, BootOfAFullImageStartsAfterThe512thWordWithoutHf0) {
     EXPECT_TRUE(host.waitFor(hostreg::ISR, 0x08, 0x08));
     EXPECT_EQ(core.peek(Space::P, 0x123), 0x100123u);
     EXPECT_EQ(core.registers().pc, 0x1FF);
+}
+
+TEST_F(HostPort, BootTakesAWordStillInTheTransmitLatchWhenHf0IsAlreadySet) {
+    core.setResetLine(true);
+    core.setResetLine(false);
+    host.writeWord(0x000000); // nop: straight into HRX
+    host.writeWord(0x0AA823); // bset #3,x:<<$ffe8: waits in TXH:TXM:TXL (TXDE = 0)
+    EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x02, 0);
+    core.hostWrite(hostreg::ICR, 0x08); // HF0 before the DSP has taken either word
+    core.run(core.clock() + 100);
+    EXPECT_EQ(core.peek(Space::P, 0), 0x000000u);
+    EXPECT_EQ(core.peek(Space::P, 1), 0x0AA823u);
+    EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x08, 0x08) << "the second word ran";
 }
 
 TEST_F(HostPort, ResetHeldKeepsTheDspIdleAndReleaseRestartsTheBoot) {
@@ -116,8 +130,8 @@ TEST_F(BootedEcho, HostFlagsCrossBothWays) {
 TEST_F(HostPort, InitEmptiesTheSelectedChannels) {
     core.reset(OperatingMode::SingleChip);
     core.poke(Space::P, 0, 0x000087); // stop
-    host.writeWord(0x111111);          // into HRX
-    host.writeWord(0x222222);          // waits in TX
+    host.writeWord(0x111111);         // into HRX
+    host.writeWord(0x222222);         // waits in TX
     EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x06, 0);
     core.hostWrite(hostreg::ICR, 0x80 | 0x02); // INIT with TREQ: host->DSP channel
     EXPECT_EQ(core.hostRead(hostreg::ISR) & 0x06, 0x06);

@@ -33,7 +33,8 @@ struct TimedInstruction {
     std::uint64_t clocks;
 };
 
-class InstructionTiming : public RunControl, public ::testing::WithParamInterface<TimedInstruction> {};
+class InstructionTiming : public RunControl,
+                          public ::testing::WithParamInterface<TimedInstruction> {};
 
 TEST_P(InstructionTiming, CountsTwoClocksPerCyclePlusDocumentedExtras) {
     const auto &t = GetParam();
@@ -71,8 +72,8 @@ TEST_F(RunControl, StalledDeviceAccessStretchesTheInstruction) {
 }
 
 TEST_F(RunControl, ExternalWaitStatesComeFromBcr) {
-    load({0x44F000, 0x001000,  // move x:$1000,x0 (external)
-          0x08F4BE, 0x000000,  // movep #0,x:$fffe (BCR = 0)
+    load({0x44F000, 0x001000,   // move x:$1000,x0 (external)
+          0x08F4BE, 0x000000,   // movep #0,x:$fffe (BCR = 0)
           0x44F000, 0x001000}); // move x:$1000,x0
     EXPECT_EQ(step(), 4u + 15u) << "after reset BCR = $FFFF: 15 wait states on external X";
     step();
@@ -174,6 +175,76 @@ TEST_F(RunControl, SelfModifyingCodeSeesTheNewWord) {
           0x000087});
     core.run(1000);
     EXPECT_EQ(core.registers().pc, 0x5) << "the overwritten STOP at P:3 ran as a NOP";
+}
+
+TEST_F(RunControl, HostReceiveFastInterruptBuffersWordsWhileTheProgramSpins) {
+    load({
+        0x08F4BF, 0x000C00, // movep #$0c00,x:$ffff (host IPL 2)
+        0x0AA820,           // bset #0,x:<<$ffe8 (HRIE)
+        0x60F400, 0x000080, // move #$80,r0
+        0x00FCB8,           // andi #$fc,mr
+        0x0C0006,           // jmp <6 (idle)
+    });
+    core.poke(Space::P, 0x20, 0x0858AB); // movep x:<<$ffeb,x:(r0)+
+    core.poke(Space::P, 0x21, 0x000000); // nop
+    EXPECT_EQ(core.run(10'000).reason, StopReason::IdleSpin);
+    for (Word w : {Word{0x010203}, Word{0x040506}, Word{0x070809}}) {
+        core.hostWrite(hostreg::TXH, static_cast<std::uint8_t>(w >> 16));
+        core.hostWrite(hostreg::TXM, static_cast<std::uint8_t>(w >> 8));
+        core.hostWrite(hostreg::TXL, static_cast<std::uint8_t>(w));
+        EXPECT_EQ(core.run(core.clock() + 1000).reason, StopReason::IdleSpin);
+    }
+    EXPECT_EQ(core.peek(Space::X, 0x80), 0x010203u);
+    EXPECT_EQ(core.peek(Space::X, 0x81), 0x040506u);
+    EXPECT_EQ(core.peek(Space::X, 0x82), 0x070809u);
+    EXPECT_EQ(core.registers().r[0], 0x83);
+    EXPECT_EQ(core.registers().sp, 0);
+}
+
+TEST_F(RunControl, HostCommandGoesBeforeHostReceiveAtTheSameLevel) {
+    load({0x08F4BF, 0x000C00,            // movep #$0c00,x:$ffff
+          0x08F4A8, 0x000005,            // movep #$05,x:$ffe8 (HRIE, HCIE)
+          0x00FCB8,                      // andi #$fc,mr
+          0x0C0005});                    // jmp <5
+    core.poke(Space::P, 0x20, 0x205800); // receive: move (r0)+ ...
+    core.poke(Space::P, 0x21, 0x08442B); // movep x:<<$ffeb,x0 (empties HRX)
+    core.poke(Space::P, 0x24, 0x000087); // command: stop
+    core.hostWrite(hostreg::TXL, 1);
+    core.hostWrite(hostreg::CVR, 0x92);
+    EXPECT_EQ(core.run(10'000).reason, StopReason::Stopped);
+    EXPECT_EQ(core.registers().r[0], 0) << "the command was served first";
+}
+
+TEST_F(RunControl, IrqAEdgeInterruptAndStopWakeUp) {
+    load({0x08F4BF, 0x000006,            // movep #$06,x:$ffff (IRQA IPL 1, edge)
+          0x00FCB8,                      // andi #$fc,mr
+          0x000087,                      // stop
+          0x0C0004});                    // jmp <4
+    core.poke(Space::P, 0x08, 0x205800); // IRQA vector: move (r0)+
+    core.poke(Space::P, 0x09, 0x000000);
+    EXPECT_EQ(core.run(10'000).reason, StopReason::Stopped);
+    core.setIrqA(true);
+    EXPECT_EQ(core.run(20'000).reason, StopReason::IdleSpin);
+    EXPECT_EQ(core.registers().r[0], 1) << "one edge, one interrupt";
+    core.setIrqA(false);
+    core.setIrqA(true);
+    core.run(30'000);
+    EXPECT_EQ(core.registers().r[0], 2);
+}
+
+TEST_F(RunControl, TraceModeInterruptsAfterEachInstruction) {
+    load({0x0020F8,                     // ori #$20,mr (T)
+          0x000000, 0x000000, 0x000000, // three traced NOPs
+          0x00DFB8,                     // andi #$df,mr (traced too, then T is off)
+          0x000000, 0x000087},
+         0x40);
+    core.poke(Space::P, 0x00, 0x0C0040); // jmp <$40
+    core.poke(Space::P, 0x04, 0x0D0010); // trace vector: jsr <$10
+    core.poke(Space::P, 0x10, 0x205800); // move (r0)+
+    core.poke(Space::P, 0x11, 0x000004); // rti
+    EXPECT_EQ(core.run(10'000).reason, StopReason::Stopped);
+    EXPECT_EQ(core.registers().r[0], 4);
+    EXPECT_EQ(core.registers().sp, 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "CoreImpl.h"
 
+#include <bit>
+
 namespace dsp56k {
 
 namespace agu {
@@ -16,19 +18,14 @@ constexpr std::uint16_t bitReverse16(std::uint16_t v) {
 
 // Smallest 2^j - 1 that covers the modulus register value (M - 1).
 constexpr std::uint16_t blockMask(std::uint16_t m) {
-    std::uint16_t mask = m;
-    mask |= mask >> 1;
-    mask |= mask >> 2;
-    mask |= mask >> 4;
-    mask |= mask >> 8;
-    return mask;
+    return static_cast<std::uint16_t>((1u << std::bit_width(m)) - 1);
 }
 static_assert(blockMask(20) == 31 && blockMask(1) == 1 && blockMask(0x7FFF) == 0x7FFF);
 
 } // namespace agu
 
 inline std::uint16_t Impl::offsetBy(unsigned n, std::uint16_t base, std::uint16_t magnitude,
-                             bool subtract) const {
+                                    bool subtract) const {
     const std::uint16_t m = r.m[n];
     if (m == 0xFFFF || m >= 0x8000) // linear (the reserved values $8000-$FFFE act linear too)
         return static_cast<std::uint16_t>(subtract ? base - magnitude : base + magnitude);
@@ -37,8 +34,8 @@ inline std::uint16_t Impl::offsetBy(unsigned n, std::uint16_t base, std::uint16_
         return agu::bitReverse16(static_cast<std::uint16_t>(subtract ? rb - db : rb + db));
     }
     // modulo M = m + 1 inside the block of 2^j words that holds base
-    const std::int32_t delta = subtract ? -static_cast<std::int16_t>(magnitude)
-                                        : static_cast<std::int16_t>(magnitude);
+    const std::int32_t delta =
+        subtract ? -static_cast<std::int16_t>(magnitude) : static_cast<std::int16_t>(magnitude);
     const std::uint16_t mask = agu::blockMask(m);
     const std::uint32_t absDelta = static_cast<std::uint32_t>(delta < 0 ? -delta : delta);
     if ((absDelta & mask) == 0) // a whole number of blocks: plain jump to another buffer

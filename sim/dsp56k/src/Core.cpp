@@ -10,11 +10,15 @@ constexpr std::uint64_t kResetClocks = 4;     // two instruction cycles before t
 constexpr std::uint64_t kBootWordClocks = 12; // the boot ROM's loop: about six cycles a word
 
 // IPR level field (00 off, 01..11 = IPL 0..2) -> IPL, or -1 when disabled.
-int levelOf(std::uint32_t field) { return field == 0 ? -1 : static_cast<int>(field) - 1; }
+int levelOf(std::uint32_t field) {
+    return field == 0 ? -1 : static_cast<int>(field) - 1;
+}
 
 } // namespace
 
-Impl::Impl(Bus &b) : bus(b) { hardwareReset(OperatingMode::SingleChip); }
+Impl::Impl(Bus &b) : bus(b) {
+    hardwareReset(OperatingMode::SingleChip);
+}
 
 void Impl::resetPeripherals() {
     pbc = pcc = pbddr = pcddr = 0;
@@ -35,7 +39,7 @@ void Impl::hardwareReset(OperatingMode mode) {
     hi.reset();
     bcr = 0xFFFF;
     waiting = stopped = booting = false;
-    spinning = illegalRaised = fastIrq = false;
+    spinning = illegalRaised = fastIrq = traceArmed = false;
     swiRequest = illegalRequest = stackErrorRequest = traceRequest = false;
     irqAEdge = irqBEdge = false;
     resetPeripherals();
@@ -82,16 +86,26 @@ void Impl::updateRequests() {
     const bool hostLevel = levelOf((ipr >> 10) & 3) >= 0;
     const bool irqAReq = levelOf(ipr & 3) >= 0 && ((ipr & 0x04) ? irqAEdge : irqA);
     const bool irqBReq = levelOf((ipr >> 3) & 3) >= 0 && ((ipr & 0x20) ? irqBEdge : irqB);
-    anyRequest = illegalRequest || stackErrorRequest || traceRequest || swiRequest || irqAReq ||
-                 irqBReq ||
-                 (hostLevel && (hi.commandRequest() || hi.receiveRequest() || hi.transmitRequest()));
+    anyRequest =
+        illegalRequest || stackErrorRequest || traceRequest || swiRequest || irqAReq || irqBReq ||
+        (hostLevel && (hi.commandRequest() || hi.receiveRequest() || hi.transmitRequest()));
     if (anyRequest)
         attention = true;
 }
 
 namespace {
 
-enum class Source { Illegal, StackError, Trace, Swi, IrqA, IrqB, HostCommand, HostReceive, HostTransmit };
+enum class Source {
+    Illegal,
+    StackError,
+    Trace,
+    Swi,
+    IrqA,
+    IrqB,
+    HostCommand,
+    HostReceive,
+    HostTransmit
+};
 
 struct Pick {
     bool found = false;
@@ -138,7 +152,9 @@ static Pick pickInterrupt(const Impl &c) {
     return p;
 }
 
-bool Impl::interruptAcceptable() const { return anyRequest && pickInterrupt(*this).found; }
+bool Impl::interruptAcceptable() const {
+    return anyRequest && pickInterrupt(*this).found;
+}
 
 bool Impl::serviceInterrupt() {
     const Pick p = pickInterrupt(*this);
@@ -202,7 +218,8 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
         if (!d.valid) {
             const std::uint16_t next = static_cast<std::uint16_t>(pc + 1);
             d = decodeInstruction(pram[pc], next < pInternalEnd ? pram[next] : 0);
-            if (d.words == 2 && next >= pInternalEnd) { // extension word lies outside: decode afresh
+            if (d.words == 2 &&
+                next >= pInternalEnd) { // extension word lies outside: decode afresh
                 scratch = decodeInstruction(pram[pc], readP(next));
                 d.valid = false;
                 return scratch;
@@ -239,7 +256,10 @@ RunResult Impl::run(std::uint64_t until) {
             if (!interruptAcceptable())
                 return idleUntil(StopReason::Waiting);
             waiting = false;
-            serviceInterrupt();
+            if (serviceInterrupt() && illegalRaised) {
+                illegalRaised = false;
+                return RunResult{StopReason::IllegalInstruction, clk};
+            }
         }
         if (clk >= until)
             return RunResult{StopReason::BudgetReached, clk};
@@ -276,7 +296,7 @@ RunResult Impl::run(std::uint64_t until) {
             else if (r.pc < fastIrqEnd - 2 || r.pc > fastIrqEnd)
                 fastIrq = false; // left the vector by a jump
         }
-        if ((r.sr & sr::T) && d) {
+        if (traceArmed) { // the instruction started in trace mode
             traceRequest = true;
             updateRequests();
         }
@@ -298,8 +318,10 @@ RunResult Impl::run(std::uint64_t until) {
             illegalRaised = false;
             return RunResult{StopReason::IllegalInstruction, clk};
         }
-        attention = attention || fastIrq || anyRequest || (r.sr & sr::T) || trace || waiting ||
-                    stopped;
+        // the next instruction is traced if it starts with T set outside an interrupt vector
+        traceArmed = (r.sr & sr::T) && !fastIrq;
+        attention =
+            attention || fastIrq || anyRequest || (r.sr & sr::T) || trace || waiting || stopped;
     }
 }
 
@@ -324,9 +346,15 @@ void Core::setResetLine(bool held) {
     }
 }
 
-RunResult Core::run(std::uint64_t untilClock) { return impl_->run(untilClock); }
-std::uint64_t Core::clock() const { return impl_->clk; }
-void Core::setIdleSpinDetection(bool enabled) { impl_->spinDetection = enabled; }
+RunResult Core::run(std::uint64_t untilClock) {
+    return impl_->run(untilClock);
+}
+std::uint64_t Core::clock() const {
+    return impl_->clk;
+}
+void Core::setIdleSpinDetection(bool enabled) {
+    impl_->spinDetection = enabled;
+}
 void Core::setTrace(std::function<void(const TraceRecord &)> sink) {
     impl_->trace = std::move(sink);
     impl_->attention = true;
@@ -361,8 +389,12 @@ Registers &Core::registers() {
     impl_->attention = true;
     return impl_->r;
 }
-const Registers &Core::registers() const { return impl_->r; }
-Word Core::peek(Space space, std::uint16_t address) { return impl_->peekMem(space, address); }
+const Registers &Core::registers() const {
+    return impl_->r;
+}
+Word Core::peek(Space space, std::uint16_t address) {
+    return impl_->peekMem(space, address);
+}
 void Core::poke(Space space, std::uint16_t address, Word value) {
     impl_->pokeMem(space, address, value);
 }

@@ -33,9 +33,9 @@ Decoded decodeInstruction(Word opcode, Word extension);
 
 // Register codes of the 6-bit register field.
 namespace reg {
-inline constexpr unsigned X0 = 4, X1 = 5, Y0 = 6, Y1 = 7, A0 = 8, B0 = 9, A2 = 10, B2 = 11,
-                          A1 = 12, B1 = 13, A = 14, B = 15, R0 = 16, N0 = 24, M0 = 32, SR = 57,
-                          OMR = 58, SP = 59, SSH = 60, SSL = 61, LA = 62, LC = 63;
+inline constexpr unsigned X0 = 4, X1 = 5, Y0 = 6, Y1 = 7, A0 = 8, B0 = 9, A2 = 10, B2 = 11, A1 = 12,
+                          B1 = 13, A = 14, B = 15, R0 = 16, N0 = 24, M0 = 32, SR = 57, OMR = 58,
+                          SP = 59, SSH = 60, SSL = 61, LA = 62, LC = 63;
 constexpr bool valid(unsigned code) {
     return (code >= 4 && code < 40) || (code >= 57 && code <= 63);
 }
@@ -65,7 +65,8 @@ struct Core::Impl {
     Bus &bus;
     Registers r;
     std::uint64_t clk = 0;
-    std::uint64_t instrSerial = 0; // instructions executed, to count external accesses per instruction
+    std::uint64_t instrSerial =
+        0; // instructions executed, to count external accesses per instruction
     std::uint64_t extAccessSerial = ~std::uint64_t{0};
 
     std::array<Word, 512> pram{};
@@ -86,19 +87,20 @@ struct Core::Impl {
     std::uint16_t bootAddress = 0;
     bool waiting = false;
     bool stopped = false;
-    bool attention = false;   // something needs the slow path after the next instruction
-    bool jumped = false;      // the instruction just executed changed the flow
-    bool spinning = false;    // the instruction just executed jumped to itself on a poll
+    bool attention = false; // something needs the slow path after the next instruction
+    bool jumped = false;    // the instruction just executed changed the flow
+    bool spinning = false;  // the instruction just executed jumped to itself on a poll
     bool illegalRaised = false;
     bool spinDetection = true;
     bool irqA = false, irqB = false, irqAEdge = false, irqBEdge = false;
     bool swiRequest = false, illegalRequest = false, stackErrorRequest = false,
          traceRequest = false;
-    bool anyRequest = false;  // any interrupt source requests (masked or not)
-    bool fastIrq = false;     // executing the two words of a fast interrupt
+    bool anyRequest = false; // any interrupt source requests (masked or not)
+    bool traceArmed = false; // the instruction about to run started with SR.T set
+    bool fastIrq = false;    // executing the two words of a fast interrupt
     std::uint16_t fastIrqEnd = 0, fastIrqReturn = 0;
     std::uint8_t fastIrqLevel = 0;
-    std::uint16_t curPc = 0;  // address of the instruction being executed
+    std::uint16_t curPc = 0; // address of the instruction being executed
     std::function<void(const TraceRecord &)> trace;
 
     // --- run loop (Core.cpp)
@@ -154,12 +156,12 @@ struct Core::Impl {
         static constexpr int kByMode[4] = {47, 48, 46, 47};
         return kByMode[(r.sr >> 10) & 3];
     }
-    Word readAcc24(std::int64_t v);              // shifter/limiter, sets S and L
-    std::uint64_t readAcc48(std::int64_t v);     // 48-bit shifter/limiter
+    Word readAcc24(std::int64_t v);          // shifter/limiter, sets S and L
+    std::uint64_t readAcc48(std::int64_t v); // 48-bit shifter/limiter
     static std::int64_t accFrom24(Word v) { return static_cast<std::int64_t>(sext24(v)) << 24; }
-    Word readReg(unsigned code);                 // 6-bit register code
+    Word readReg(unsigned code); // 6-bit register code
     void writeReg(unsigned code, Word v);
-    std::uint64_t readL(unsigned lll);           // L: register (X word high, Y word low)
+    std::uint64_t readL(unsigned lll); // L: register (X word high, Y word low)
     void writeL(unsigned lll, std::uint64_t v);
     void setSr(std::uint16_t v);
     void setOmr(std::uint8_t v);
@@ -170,7 +172,8 @@ struct Core::Impl {
 
     // --- address generation (Agu.cpp)
     // Rn arithmetic through Mn: base +/- magnitude (1 or Nn).
-    std::uint16_t offsetBy(unsigned n, std::uint16_t base, std::uint16_t magnitude, bool subtract) const;
+    std::uint16_t offsetBy(unsigned n, std::uint16_t base, std::uint16_t magnitude,
+                           bool subtract) const;
     // Effective address of MMMRRR; newR gets the post-updated Rn (or unchanged).
     std::uint16_t effectiveAddress(unsigned mmmrrr, Word ext, std::uint16_t &newR);
     std::uint16_t postUpdated(unsigned mm, unsigned n) const; // MM: 00 -Nn 01 +Nn 10 -1 11 +1

@@ -6,26 +6,31 @@ namespace {
 
 constexpr std::uint16_t kArithFlags = sr::E | sr::U | sr::N | sr::Z | sr::V | sr::C;
 
-bool bit55(std::int64_t v) { return v < 0; } // values are kept sign-extended from bit 55
+bool bit55(std::int64_t v) {
+    return v < 0;
+} // values are kept sign-extended from bit 55
 
 // Stores an exact (possibly 57-bit) result, sets E U N Z V C and L on overflow.
-void storeArith(Impl &c, std::int64_t &d, std::int64_t exact, bool carry, std::uint16_t mask) {
+[[gnu::always_inline]] inline void storeArith(Impl &c, std::int64_t &d, std::int64_t exact,
+                                              bool carry, std::uint16_t mask) {
     const std::int64_t res = sext56(exact);
     const bool v = res != exact;
     d = res;
-    c.setCcr(mask, static_cast<std::uint16_t>((c.flagsEUNZ(res) | (v ? sr::V : 0) |
-                                                (carry ? sr::C : 0)) &
-                                               mask));
+    c.setCcr(mask, static_cast<std::uint16_t>(
+                       (c.flagsEUNZ(res) | (v ? sr::V : 0) | (carry ? sr::C : 0)) & mask));
     if (v)
         c.r.sr |= sr::L;
 }
 
 bool carryOfAdd(std::int64_t d, std::int64_t s, unsigned cin) {
     return (((static_cast<std::uint64_t>(d) & kMask56) + (static_cast<std::uint64_t>(s) & kMask56) +
-             cin) >> 56) & 1;
+             cin) >>
+            56) &
+           1;
 }
 bool borrowOfSub(std::int64_t d, std::int64_t s, unsigned cin) {
-    return (static_cast<std::uint64_t>(d) & kMask56) < (static_cast<std::uint64_t>(s) & kMask56) + cin;
+    return (static_cast<std::uint64_t>(d) & kMask56) <
+           (static_cast<std::uint64_t>(s) & kMask56) + cin;
 }
 
 std::int64_t roundAt(const Impl &c, std::int64_t v) {
@@ -75,8 +80,8 @@ Word sourceWord(const Impl &c, unsigned jjj) {
 void storeD1(Impl &c, std::int64_t &d, Word d1, std::uint16_t extraMask, std::uint16_t extraBits) {
     d1 &= 0xFFFFFF;
     d = (d & ~(std::int64_t{0xFFFFFF} << 24)) | (static_cast<std::int64_t>(d1) << 24);
-    const std::uint16_t f = static_cast<std::uint16_t>(((d1 & 0x800000) ? sr::N : 0) |
-                                                       (d1 == 0 ? sr::Z : 0));
+    const std::uint16_t f =
+        static_cast<std::uint16_t>(((d1 & 0x800000) ? sr::N : 0) | (d1 == 0 ? sr::Z : 0));
     c.setCcr(sr::N | sr::Z | sr::V | extraMask, static_cast<std::uint16_t>(f | extraBits));
 }
 
@@ -138,8 +143,8 @@ void aluGeneral(Impl &c, Word op) {
                 const bool v = bit55(res) != bit55(d);
                 const bool cOut = bit55(d);
                 d = res;
-                c.setCcr(kArithFlags, static_cast<std::uint16_t>(c.flagsEUNZ(res) | (v ? sr::V : 0) |
-                                                                 (cOut ? sr::C : 0)));
+                c.setCcr(kArithFlags, static_cast<std::uint16_t>(
+                                          c.flagsEUNZ(res) | (v ? sr::V : 0) | (cOut ? sr::C : 0)));
                 if (v)
                     c.r.sr |= sr::L;
             } else { // ASR
@@ -354,8 +359,8 @@ AluFn aluHandler(std::uint8_t byte) {
 }
 
 void aluDivide(Impl &c, Word op) {
-    static constexpr Word Registers::*kDivisor[4] = {&Registers::x0, &Registers::y0,
-                                                     &Registers::x1, &Registers::y1};
+    static constexpr Word Registers::*kDivisor[4] = {&Registers::x0, &Registers::y0, &Registers::x1,
+                                                     &Registers::y1};
     const Word s = c.r.*kDivisor[(op >> 4) & 3];
     std::int64_t &d = c.acc(op & 0x08);
     const bool q = bit55(d) != static_cast<bool>(s & 0x800000);

@@ -19,14 +19,20 @@ bool eaValid(unsigned mmmrrr, EaUse use) {
         return false;
     return mmmrrr == kAbsoluteEa || (mmmrrr == kImmediateEa && use == EaUse::Read);
 }
-bool eaHasExtension(unsigned mmmrrr) { return (mmmrrr >> 3) == 6; }
+bool eaHasExtension(unsigned mmmrrr) {
+    return (mmmrrr >> 3) == 6;
+}
 // +2 clocks for an extension word or the pre-computed (Rn+Nn) and -(Rn) modes
 unsigned eaClocks(unsigned mmmrrr) {
     const unsigned mmm = mmmrrr >> 3;
     return (mmm == 5 || mmm == 6 || mmm == 7) ? 2 : 0;
 }
-bool controlRegister(unsigned ddddd) { return ddddd < 8 || ddddd >= 0x19; }
-bool moveRegister(unsigned code5) { return code5 >= 4; }
+bool controlRegister(unsigned ddddd) {
+    return ddddd < 8 || ddddd >= 0x19;
+}
+bool moveRegister(unsigned code5) {
+    return code5 >= 4;
+}
 
 struct Shape {
     bool valid = true;
@@ -156,12 +162,11 @@ Shape shapeOf(Form form, Word op) {
         return fixed(2, 6, reg::valid(ea));
     case Lua:
         return fixed(1, 4);
-    case MovecEa:
-        {
-            Shape s = withEa(ea, write ? EaUse::Read : EaUse::ReadWrite, 2);
-            s.valid = s.valid && controlRegister(op & 0x1F);
-            return s;
-        }
+    case MovecEa: {
+        Shape s = withEa(ea, write ? EaUse::Read : EaUse::ReadWrite, 2);
+        s.valid = s.valid && controlRegister(op & 0x1F);
+        return s;
+    }
     case MovecAa:
     case MovecImm:
         return fixed(1, 2, controlRegister(op & 0x1F));
@@ -196,7 +201,9 @@ Shape shapeOf(Form form, Word op) {
     }
 }
 
-bool parallel(Form f) { return f <= Form::MoveRY2; }
+bool parallel(Form f) {
+    return f <= Form::MoveRY2;
+}
 
 } // namespace
 
@@ -226,6 +233,8 @@ Decoded decodeInstruction(Word op, Word ext) {
     return d;
 }
 
-unsigned instructionWords(Word opcode) { return decodeInstruction(opcode, 0).words; }
+unsigned instructionWords(Word opcode) {
+    return decodeInstruction(opcode, 0).words;
+}
 
 } // namespace dsp56k

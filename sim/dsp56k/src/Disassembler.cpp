@@ -8,11 +8,11 @@ namespace dsp56k {
 namespace {
 
 constexpr const char *kReg6[64] = {
-    "?",   "?",   "?",   "?",   "x0",  "x1",  "y0",  "y1",  "a0",  "b0",  "a2",  "b2",  "a1",
-    "b1",  "a",   "b",   "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "n0",  "n1",
-    "n2",  "n3",  "n4",  "n5",  "n6",  "n7",  "m0",  "m1",  "m2",  "m3",  "m4",  "m5",  "m6",
-    "m7",  "?",   "?",   "?",   "?",   "?",   "?",   "?",   "?",   "?",   "?",   "?",   "?",
-    "?",   "?",   "?",   "?",   "?",   "sr",  "omr", "sp",  "ssh", "ssl", "la",  "lc"};
+    "?",  "?",  "?",  "?",  "x0", "x1", "y0",  "y1", "a0",  "b0",  "a2", "b2", "a1",
+    "b1", "a",  "b",  "r0", "r1", "r2", "r3",  "r4", "r5",  "r6",  "r7", "n0", "n1",
+    "n2", "n3", "n4", "n5", "n6", "n7", "m0",  "m1", "m2",  "m3",  "m4", "m5", "m6",
+    "m7", "?",  "?",  "?",  "?",  "?",  "?",   "?",  "?",   "?",   "?",  "?",  "?",
+    "?",  "?",  "?",  "?",  "?",  "sr", "omr", "sp", "ssh", "ssl", "la", "lc"};
 constexpr const char *kCond[16] = {"cc", "ge", "ne", "pl", "nn", "ec", "lc", "gt",
                                    "cs", "lt", "eq", "mi", "nr", "es", "ls", "le"};
 constexpr const char *kLReg[8] = {"a10", "b10", "x", "y", "a", "b", "ab", "ba"};
@@ -27,7 +27,9 @@ std::string hex(unsigned v) {
     return buf;
 }
 
-std::string rn(const char *kind, unsigned n) { return std::string(kind) + std::to_string(n); }
+std::string rn(const char *kind, unsigned n) {
+    return std::string(kind) + std::to_string(n);
+}
 
 // MMMRRR effective address; long = the extension word.
 std::string ea(unsigned mmmrrr, Word ext, bool longImmediateMarker = false) {
@@ -55,7 +57,9 @@ std::string ea(unsigned mmmrrr, Word ext, bool longImmediateMarker = false) {
     }
 }
 
-std::string space(bool y) { return y ? "y:" : "x:"; }
+std::string space(bool y) {
+    return y ? "y:" : "x:";
+}
 // Memory operand "x:ea" or the immediate "#>value" on its own.
 std::string memOperand(bool y, unsigned mmmrrr, Word ext, bool marker = true) {
     if (mmmrrr == 0x34)
@@ -77,7 +81,8 @@ std::string aluText(unsigned byte) {
     }
     const unsigned jjj = (byte >> 4) & 7, kkk = byte & 7;
     if (jjj >= 4) {
-        static constexpr const char *kOps[8] = {"add", "tfr", "or", "eor", "sub", "cmp", "and", "cmpm"};
+        static constexpr const char *kOps[8] = {"add", "tfr", "or",  "eor",
+                                                "sub", "cmp", "and", "cmpm"};
         static constexpr const char *kSrc[4] = {"x0", "y0", "x1", "y1"};
         return std::string(kOps[kkk]) + " " + kSrc[jjj - 4] + "," + d;
     }
@@ -104,7 +109,8 @@ std::string aluText(unsigned byte) {
         }
     }
     if (jjj == 0) {
-        static constexpr const char *kOps[8] = {"", "tfr", "addr", "tst", "?", "cmp", "subr", "cmpm"};
+        static constexpr const char *kOps[8] = {"",  "tfr", "addr", "tst",
+                                                "?", "cmp", "subr", "cmpm"};
         if (kkk == 0)
             return "";
         if (kkk == 3)
@@ -123,7 +129,8 @@ std::string moveText(Form form, Word op, Word ext) {
     switch (form) {
     case Form::MoveXY: {
         const unsigned xn = (op >> 8) & 7, yn = ((op >> 13) & 3) | ((xn & 4) ? 0 : 4);
-        const std::string xm = "x:" + postUpdate(op >> 11, xn), ym = "y:" + postUpdate(op >> 20, yn);
+        const std::string xm = "x:" + postUpdate(op >> 11, xn),
+                          ym = "y:" + postUpdate(op >> 20, yn);
         const std::string xr = kXyX[(op >> 18) & 3], yr = kXyY[(op >> 16) & 3];
         return (w ? xm + "," + xr : xr + "," + xm) + " " +
                ((op & 0x400000) ? ym + "," + yr : yr + "," + ym);
@@ -204,8 +211,8 @@ std::string nonParallel(Form form, Word op, Word ext) {
         bool jump;
     };
     static constexpr Family kFamilies[] = {
-        {BchgEa, "bchg", false}, {BclrEa, "bclr", false}, {BsetEa, "bset", false},
-        {BtstEa, "btst", false}, {JclrEa, "jclr", true},  {JsclrEa, "jsclr", true},
+        {BchgEa, "bchg", false}, {BclrEa, "bclr", false},  {BsetEa, "bset", false},
+        {BtstEa, "btst", false}, {JclrEa, "jclr", true},   {JsclrEa, "jsclr", true},
         {JsetEa, "jset", true},  {JssetEa, "jsset", true},
     };
     for (const Family &f : kFamilies) {
@@ -223,8 +230,8 @@ std::string nonParallel(Form form, Word op, Word ext) {
     switch (form) {
     case Andi:
     case Ori:
-        return std::string(form == Andi ? "andi #" : "ori #") + hex((op >> 8) & 0xFF).substr(0) + "," +
-               kEE[op & 3];
+        return std::string(form == Andi ? "andi #" : "ori #") + hex((op >> 8) & 0xFF).substr(0) +
+               "," + kEE[op & 3];
     case Div: {
         static constexpr const char *kJJ[4] = {"x0", "y0", "x1", "y1"};
         return std::string("div ") + kJJ[(op >> 4) & 3] + "," + ((op & 8) ? "b" : "a");
@@ -277,8 +284,8 @@ std::string nonParallel(Form form, Word op, Word ext) {
         return "movec " + ((op & 0x8000) ? m + "," + ctrl : ctrl + "," + m);
     }
     case MovecReg:
-        return "movec " + ((op & 0x8000) ? std::string(kReg6[field]) + "," + ctrl
-                                          : ctrl + "," + kReg6[field]);
+        return "movec " +
+               ((op & 0x8000) ? std::string(kReg6[field]) + "," + ctrl : ctrl + "," + kReg6[field]);
     case MovecImm:
         return "movec #" + hex((op >> 8) & 0xFF) + "," + ctrl;
     case MovemEa:
@@ -322,7 +329,8 @@ std::string nonParallel(Form form, Word op, Word ext) {
         const unsigned jjjd = (op >> 3) & 0xF;
         const bool b = jjjd & 1;
         const std::string s = (jjjd >> 1) == 0 ? (b ? "a" : "b") : kSrc[jjjd >> 1];
-        std::string t = std::string("t") + kCond[(op >> 12) & 0xF] + " " + s + "," + (b ? "b" : "a");
+        std::string t =
+            std::string("t") + kCond[(op >> 12) & 0xF] + " " + s + "," + (b ? "b" : "a");
         if (form == TccR)
             t += " " + rn("r", (op >> 8) & 7) + "," + rn("r", op & 7);
         return t;

@@ -3,7 +3,9 @@
 
 namespace dsp56k {
 
-void HostInterface::reset() { *this = HostInterface{}; }
+void HostInterface::reset() {
+    *this = HostInterface{};
+}
 
 void HostInterface::resetDspSide() {
     hcr_ = 0;
@@ -30,8 +32,7 @@ void HostInterface::transfer() {
 std::uint8_t HostInterface::hsr() const {
     const bool dma = (icr_ & 0x60) != 0;
     return static_cast<std::uint8_t>((hrdf_ ? 0x01 : 0) | (htde_ ? 0x02 : 0) |
-                                     ((cvr_ & 0x80) ? 0x04 : 0) | (icr_ & 0x18) |
-                                     (dma ? 0x80 : 0));
+                                     ((cvr_ & 0x80) ? 0x04 : 0) | (icr_ & 0x18) | (dma ? 0x80 : 0));
 }
 
 Word HostInterface::readHrx() {
@@ -58,8 +59,8 @@ std::uint8_t HostInterface::hostRead(unsigned reg) {
         const bool hreq = ((icr_ & 0x01) && rxdf_) || ((icr_ & 0x02) && txde_);
         const bool dma = (icr_ & 0x60) != 0;
         return static_cast<std::uint8_t>((rxdf_ ? 0x01 : 0) | (txde_ ? 0x02 : 0) |
-                                         (trdy ? 0x04 : 0) | ((hcr_ & 0x18)) |
-                                         (dma ? 0x40 : 0) | (hreq ? 0x80 : 0));
+                                         (trdy ? 0x04 : 0) | ((hcr_ & 0x18)) | (dma ? 0x40 : 0) |
+                                         (hreq ? 0x80 : 0));
     }
     case 3:
         return ivr_;

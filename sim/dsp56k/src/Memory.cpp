@@ -1,4 +1,5 @@
-// Memory map: on-chip RAM and ROM, on-chip peripheral registers, and external accesses over the bus.
+// Memory map: on-chip RAM and ROM, on-chip peripheral registers, and external accesses over the
+// bus.
 #include "CoreImpl.h"
 
 #include <cmath>

@@ -123,7 +123,9 @@ template <bool Absolute> void moveLong(Impl &c, const Decoded &d) {
     }
 }
 
-void moveNone(Impl &c, const Decoded &d) { d.alu(c, d.op); }
+void moveNone(Impl &c, const Decoded &d) {
+    d.alu(c, d.op);
+}
 
 void moveUpdate(Impl &c, const Decoded &d) {
     const unsigned n = (d.op >> 8) & 7;
@@ -155,7 +157,8 @@ void moveXR1(Impl &c, const Decoded &d) {
     const bool toRegister = op & 0x8000;
     std::uint16_t newR = 0;
     const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
-    const Word xv = toRegister ? (field == kImmediateEa ? d.ext : c.readX(addr)) : moveSource(c, xReg);
+    const Word xv =
+        toRegister ? (field == kImmediateEa ? d.ext : c.readX(addr)) : moveSource(c, xReg);
     const Word accv = c.readAcc24((op & 0x20000) ? c.r.b : c.r.a);
     d.alu(c, op);
     c.r.r[field & 7] = newR;
@@ -178,7 +181,8 @@ void moveRY1(Impl &c, const Decoded &d) {
     std::uint16_t newR = 0;
     const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
     const Word accv = c.readAcc24((op & 0x80000) ? c.r.b : c.r.a);
-    const Word yv = toRegister ? (field == kImmediateEa ? d.ext : c.readY(addr)) : moveSource(c, yReg);
+    const Word yv =
+        toRegister ? (field == kImmediateEa ? d.ext : c.readY(addr)) : moveSource(c, yReg);
     d.alu(c, op);
     c.r.r[field & 7] = newR;
     if (op & 0x40000)

@@ -7,7 +7,9 @@ namespace {
 
 constexpr unsigned kImmediateEa = 0x34;
 
-std::uint16_t ppAddress(Word op) { return static_cast<std::uint16_t>(0xFFC0 | (op & 0x3F)); }
+std::uint16_t ppAddress(Word op) {
+    return static_cast<std::uint16_t>(0xFFC0 | (op & 0x3F));
+}
 
 // Operand of the bit-manipulation and bit-test-jump family.
 enum class Operand { Ea, Aa, Pp, Reg, Imm };
@@ -73,7 +75,8 @@ template <bool JumpIfSet, bool Subroutine, Operand O> void bitJump(Impl &c, cons
     const std::uint16_t target = static_cast<std::uint16_t>(d.ext);
     if constexpr (Subroutine) {
         c.pushReturn(c.r.pc);
-    } else if (target == c.curPc && c.spinDetection) { // polling itself: only an outside event can change the bit
+    } else if (target == c.curPc &&
+               c.spinDetection) { // polling itself: only an outside event can change the bit
         c.spinning = true;
         c.attention = true;
     }
@@ -125,8 +128,12 @@ void callTo(Impl &c, std::uint16_t target) {
     c.r.pc = target;
     c.jumped = true;
 }
-void jsrAbs(Impl &c, const Decoded &d) { callTo(c, d.op & 0xFFF); }
-void jsrEa(Impl &c, const Decoded &d) { callTo(c, eaTarget(c, d)); }
+void jsrAbs(Impl &c, const Decoded &d) {
+    callTo(c, d.op & 0xFFF);
+}
+void jsrEa(Impl &c, const Decoded &d) {
+    callTo(c, eaTarget(c, d));
+}
 void jsccAbs(Impl &c, const Decoded &d) {
     if (c.condition((d.op >> 12) & 0xF))
         callTo(c, d.op & 0xFFF);
@@ -210,7 +217,9 @@ void lua(Impl &c, const Decoded &d) {
         c.r.r[dddd & 7] = v;
 }
 
-unsigned controlCode(Word op) { return 0x20 | (op & 0x1F); }
+unsigned controlCode(Word op) {
+    return 0x20 | (op & 0x1F);
+}
 
 template <bool Absolute> void movecMemory(Impl &c, const Decoded &d) {
     const unsigned field = (d.op >> 8) & 0x3F;
@@ -348,9 +357,15 @@ void transferIf(Impl &c, const Decoded &d) {
 }
 
 void nop(Impl &, const Decoded &) {}
-void divide(Impl &c, const Decoded &d) { aluDivide(c, d.op); }
-void normalize(Impl &c, const Decoded &d) { aluNormalize(c, d.op); }
-void resetInstruction(Impl &c, const Decoded &) { c.resetPeripherals(); }
+void divide(Impl &c, const Decoded &d) {
+    aluDivide(c, d.op);
+}
+void normalize(Impl &c, const Decoded &d) {
+    aluNormalize(c, d.op);
+}
+void resetInstruction(Impl &c, const Decoded &) {
+    c.resetPeripherals();
+}
 void stop(Impl &c, const Decoded &) {
     c.stopped = true;
     c.attention = true;

@@ -1,4 +1,5 @@
-// Register file access: the accumulator shifter/limiter, register codes, SR/OMR and the system stack.
+// Register file access: the accumulator shifter/limiter, register codes, SR/OMR and the system
+// stack.
 #include "CoreImpl.h"
 
 namespace dsp56k {
@@ -261,8 +262,8 @@ void Impl::pushReturn(std::uint16_t returnPc) {
     // a JSR in an interrupt vector makes it a long interrupt
     push(fastIrqReturn, r.sr);
     const std::uint16_t mask = fastIrqLevel >= 3 ? 3 : fastIrqLevel + 1;
-    r.sr = static_cast<std::uint16_t>((r.sr & ~(sr::LF | sr::T | sr::S1 | sr::S0 | sr::I1 | sr::I0)) |
-                                      (mask << 8));
+    r.sr = static_cast<std::uint16_t>(
+        (r.sr & ~(sr::LF | sr::T | sr::S1 | sr::S0 | sr::I1 | sr::I0)) | (mask << 8));
     fastIrq = false;
     attention = true;
 }

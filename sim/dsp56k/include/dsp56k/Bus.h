@@ -12,7 +12,7 @@ enum class Space : std::uint8_t { X, Y, P };
 // One external bus access. The core fills in the clock; the device may stretch the
 // access by adding wait clocks (how a slow peripheral paces the firmware).
 struct BusCycle {
-    std::uint64_t clock = 0;      // oscillator clocks since power-up at the start of the instruction
+    std::uint64_t clock = 0; // oscillator clocks since power-up at the start of the instruction
     std::uint64_t waitClocks = 0; // set by the device: clocks the access is stretched by
 };
 

@@ -37,18 +37,18 @@ struct RunResult {
 // The programmer-visible registers. Accumulators are held sign-extended in 64 bits
 // (only the low 56 bits are the register); all other values are right-aligned.
 struct Registers {
-    std::int64_t a = 0, b = 0;               // A2:A1:A0, B2:B1:B0
-    Word x0 = 0, x1 = 0, y0 = 0, y1 = 0;     // data ALU input registers, 24 bits
-    std::array<std::uint16_t, 8> r{};        // address registers
-    std::array<std::uint16_t, 8> n{};        // offset registers
-    std::array<std::uint16_t, 8> m{};        // modifier registers ($FFFF = linear)
-    std::uint16_t pc = 0;                    // program counter
-    std::uint16_t sr = 0x0300;               // status register MR:CCR
-    std::uint8_t omr = 0;                    // operating mode register
-    std::uint8_t sp = 0;                     // stack pointer: UF, SE, 4-bit pointer
-    std::uint16_t la = 0, lc = 0;            // loop address, loop counter
-    std::array<std::uint16_t, 16> ssh{};     // system stack, high half (PC); entry 0 unused
-    std::array<std::uint16_t, 16> ssl{};     // system stack, low half (SR); entry 0 unused
+    std::int64_t a = 0, b = 0;           // A2:A1:A0, B2:B1:B0
+    Word x0 = 0, x1 = 0, y0 = 0, y1 = 0; // data ALU input registers, 24 bits
+    std::array<std::uint16_t, 8> r{};    // address registers
+    std::array<std::uint16_t, 8> n{};    // offset registers
+    std::array<std::uint16_t, 8> m{};    // modifier registers ($FFFF = linear)
+    std::uint16_t pc = 0;                // program counter
+    std::uint16_t sr = 0x0300;           // status register MR:CCR
+    std::uint8_t omr = 0;                // operating mode register
+    std::uint8_t sp = 0;                 // stack pointer: UF, SE, 4-bit pointer
+    std::uint16_t la = 0, lc = 0;        // loop address, loop counter
+    std::array<std::uint16_t, 16> ssh{}; // system stack, high half (PC); entry 0 unused
+    std::array<std::uint16_t, 16> ssl{}; // system stack, low half (SR); entry 0 unused
 };
 
 // Status register bits (SR), with the manual's long names.
@@ -104,9 +104,14 @@ public:
     // bootstrap mode 1 (the program then comes from the host port).
     void setResetLine(bool held);
 
-    // Run until the clock reaches untilClock or something stops the core. When the core
-    // is waiting (WAIT, STOP, reset, bootstrap) or spinning idle, the clock is moved
-    // forward to untilClock, since nothing can change before the next outside event.
+    // Run until the clock reaches untilClock or something stops the core (an instruction
+    // is never cut: the clock may end a little past untilClock). When the core is waiting
+    // (WAIT, STOP, reset, bootstrap) or spinning idle, the clock is moved forward to
+    // untilClock (an idle spin in whole iterations of the polling instruction): the caller
+    // must therefore pass as untilClock no later than its next event, i.e. the next moment
+    // at which anything the firmware can read (a status bit on the bus, a host register,
+    // an interrupt pin) may change. Host accesses, IRQ changes and register writes between
+    // two calls are seen by the next call.
     RunResult run(std::uint64_t untilClock);
     std::uint64_t clock() const; // oscillator clocks since power-up (2 per instruction cycle)
 
@@ -127,7 +132,7 @@ public:
     // registers() take effect at the next instruction.
     Registers &registers();
     const Registers &registers() const;
-    Word peek(Space space, std::uint16_t address);      // no side effects on on-chip registers
+    Word peek(Space space, std::uint16_t address); // no side effects on on-chip registers
     void poke(Space space, std::uint16_t address, Word value);
 
     struct Impl; // the emulator's internals (not part of the interface)
