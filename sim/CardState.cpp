@@ -106,7 +106,7 @@ void SaveCardState(const std::filesystem::path &file, const CardState &state) {
     }
     // The temporary name carries the process id so two writers never share one.
     std::filesystem::path temporary = file;
-    temporary += ".tmp" + std::to_string(::getpid());
+    temporary += ".tmp" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << FormatCardState(state);

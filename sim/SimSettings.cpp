@@ -2,6 +2,7 @@
 #include "SimSettings.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #ifndef _WIN32
 #include <pwd.h>
@@ -20,12 +21,10 @@ const char *Variable(const char *name) {
 std::filesystem::path DefaultStateFile() {
     constexpr const char *Name = "corvane/brantis-sim-card.state";
 #ifdef _WIN32
-    // Windows keeps the configuration in the registry; the card's state goes to the
-    // user's application data folder.
+    // The registry is the system's own there; the user's application data folder instead.
     if (const char *appData = Variable("APPDATA")) {
         return std::filesystem::path(appData) / Name;
     }
-    return std::filesystem::path(Name).filename();
 #else
     if (const char *config = Variable("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         return std::filesystem::path(config) / Name;
@@ -38,8 +37,8 @@ std::filesystem::path DefaultStateFile() {
     if (home != nullptr) {
         return std::filesystem::path(home) / ".config" / Name;
     }
-    return std::filesystem::path(Name).filename(); // the working folder, as a last resort
 #endif
+    return std::filesystem::path(Name).filename(); // the working folder, as a last resort
 }
 
 SimSettings ReadSimSettings(std::vector<std::string> &problems) {

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <thread>
+#endif
 
 namespace sim {
 
@@ -16,6 +20,14 @@ constexpr uint64_t AllowedLeadClocks = 2000 * DspClocksPerMicrosecond;
 // wall clock instead of blocking one port access for long.
 constexpr auto CatchUpBudget = std::chrono::milliseconds(20);
 constexpr uint64_t RunSliceClocks = 1000 * DspClocksPerMicrosecond; // 1 ms
+
+void PauseFor(std::chrono::steady_clock::duration duration) {
+#ifdef _WIN32
+    ::Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(duration).count()));
+#else
+    std::this_thread::sleep_for(duration);
+#endif
+}
 } // namespace
 
 class SimulatedUnit::DspCable final : public CardCable {
@@ -95,7 +107,7 @@ void SimulatedUnit::BusCycle() {
     pcClock_ += BusCycleClocks;
     if (timeFactor_ > 0) {
         if (const uint64_t wall = WallClocks(); pcClock_ > wall + AllowedLeadClocks) {
-            std::this_thread::sleep_for(ClocksToWall(pcClock_ - wall));
+            PauseFor(ClocksToWall(pcClock_ - wall));
             // A sleep that overran is the simulator's doing, not a PC that stopped
             // draining the FIFO: the overrun does not count.
             if (const uint64_t woken = WallClocks(); woken > pcClock_) {
@@ -111,13 +123,11 @@ void SimulatedUnit::BusCycle() {
 }
 
 uint8_t SimulatedUnit::ReadByte(uint16_t port) {
-    std::lock_guard lock(mutex_);
     BusCycle();
     return card_.Decodes(port) ? card_.Read(port) : 0xFF; // nothing else on the bus
 }
 
 void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
-    std::lock_guard lock(mutex_);
     BusCycle();
     if (card_.Decodes(port)) {
         card_.Write(port, value);
@@ -125,7 +135,6 @@ void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
 }
 
 void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) {
-    std::lock_guard lock(mutex_);
     auto *bytes = static_cast<uint8_t *>(destination);
     const bool fifo = card_.Decodes(port) &&
                       static_cast<uint16_t>(port - card_.State().address) == card::FifoData;
@@ -142,23 +151,19 @@ void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) 
 }
 
 void SimulatedUnit::PowerCycle() {
-    std::lock_guard lock(mutex_);
     card_.PowerCycle();
 }
 
 void SimulatedUnit::AdoptCardState(const CardState &state) {
-    std::lock_guard lock(mutex_);
     card_.AdoptState(state);
 }
 
 void SimulatedUnit::Idle(uint64_t microseconds) {
-    std::lock_guard lock(mutex_);
     pcClock_ = std::max(pcClock_, dsp_->clock()) + microseconds * DspClocksPerMicrosecond;
     RunDspUntil(pcClock_);
 }
 
 uint64_t SimulatedUnit::Clock() const {
-    std::lock_guard lock(mutex_);
     return dsp_->clock();
 }
 

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace sim {
 
@@ -66,7 +65,6 @@ private:
     uint64_t WallClocks() const; // the PC's wall time so far, in DSP clocks, times F
     std::chrono::steady_clock::duration ClocksToWall(uint64_t clocks) const;
 
-    mutable std::mutex mutex_;
     double timeFactor_;
     std::chrono::steady_clock::time_point wallStart_;
     // Wall time that is not the PC's: emulating, and sleeps that overran.

@@ -2,6 +2,8 @@
 // by the readout test program through the DSP emulator and drained by the PC as the
 // driver does, with the unit running free of the wall clock. RealTimeFactor = simulated
 // readout time / wall time; above 1 the simulator keeps up with real hardware.
+// CpuRealTimeFactor divides by the process's processor time instead, which a busy shared
+// machine does not distort.
 #include "RampScene.h"
 #include "ReadoutTestProgram.h"
 #include "SimulatedUnit.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -30,6 +33,7 @@ void FullFrameReadout(benchmark::State &state) {
     const ReadoutRegion region{0, ccd.serialSize / bin, bin, 0, ccd.parallelSize / bin, bin, 16};
 
     double simulated = 0, wall = 0;
+    const std::clock_t cpuStart = std::clock();
     for (auto _ : state) {
         const uint64_t startClock = unit.Clock();
         const auto start = std::chrono::steady_clock::now();
@@ -49,6 +53,8 @@ void FullFrameReadout(benchmark::State &state) {
     }
     state.counters["SimulatedSeconds"] = simulated / state.iterations();
     state.counters["RealTimeFactor"] = simulated / wall;
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    state.counters["CpuRealTimeFactor"] = simulated / cpu;
     state.counters["Pixels"] = region.Pixels();
 }
 
