@@ -5,7 +5,8 @@
 AdcModeWord	equ	IMAGE_WORDS-3	; the converter resolution, before two words of padding
 
 ; --- Vectors. Host command n lands at P:2n; a jsr there makes a long interrupt, which
-; masks further host commands until its rti, so commands are taken strictly one at a time.
+; masks further host commands until its rti, so commands are taken one at a time. The one
+; exception is the wait for the FIFO to drain at the end of a readout (ListEnded).
 	org	p:$0000
 	jmp	<Start			; reset (also host command 0: a soft restart)
 
@@ -135,7 +136,9 @@ ApplyMpp
 	jmp	<EndCommand
 
 ; --- hcBeginList: take list entries up to and including opEnd and keep them for
-; hcRunList. A list longer than the buffer is taken to its end but not kept.
+; hcRunList. A list longer than the buffer is taken to its end but not kept. A PC that
+; gave up half way through a list (a time-out) starts its next list with a new command
+; 28: the half list is then dropped, never run, and the new command taken.
 HcBeginList
 	bset	#HF2,x:<<HCR
 	bclr	#LIST_TOO_LONG,x:<ListState
@@ -145,7 +148,8 @@ HcBeginList
 	move	#>ListCapacity,y0
 	clr	b			; entries kept
 ReceiveEntry
-	jclr	#HRDF,x:<<HSR,*
+	jset	#HCP,x:<<HSR,ListAbandoned	; checked first: words after it are the new list's
+	jclr	#HRDF,x:<<HSR,ReceiveEntry
 	movep	x:<<HRX,a
 	cmp	y0,b
 	jge	<EntryDropped
@@ -157,6 +161,11 @@ EntryDropped
 CheckForEnd
 	and	x1,a
 	jne	<ReceiveEntry
+	jmp	<EndCommand
+ListAbandoned
+	move	#ListBase,r0
+	clr	a
+	move	a1,x:(r0)		; an opEnd: nothing of the half list runs
 	jmp	<EndCommand
 
 ; --- hcRunList: execute the kept list. While it runs, r0 points at the next entry, r4 at
@@ -186,11 +195,15 @@ RunEntry
 	jmp	<RunEntry
 
 ; The list has ended. After a readout, HF3 tells the PC to drain the FIFO's tail; HF2
-; stays set until the card's FIFO is empty, so the next list cannot start under the
-; frame that is still being read.
+; stays set until the card's FIFO is empty, so the PC sees the controller idle only once
+; it has the whole frame. A PC that never reads the frame starts its next list with a host
+; command (and then resets the FIFO), so host commands are let in during this wait: each
+; runs nested and completes before the wait goes on. When this handler finally clears the
+; flags, nothing else is in progress.
 ListEnded
 	jclr	#PIXELS_PUSHED,x:<ListState,EndCommand
 	bset	#HF3,x:<<HCR
+	andi	#$fc,mr			; let host commands in
 	jclr	#FIFO_EMPTY,y:<<CARD_STATUS,*
 	jmp	<EndCommand
 

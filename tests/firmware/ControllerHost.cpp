@@ -32,9 +32,8 @@ void ControllerHost::runFor(std::uint64_t clocks) {
 }
 
 void ControllerHost::waitUntil(const std::function<bool()> &done, const char *what) {
-    const std::uint64_t start = core_.clock();
-    while (!done()) {
-        if (core_.clock() - start > WaitLimitClocks)
+    for (std::uint64_t poll = 0; !done(); ++poll) {
+        if (poll == WaitLimitPolls)
             throw ControllerTimeout(std::string("controller never got to: ") + what);
         runFor(PollClocks);
     }

@@ -63,8 +63,9 @@ struct ControllerTimeout : std::runtime_error {
 
 class ControllerHost {
 public:
-    // Longest simulated time any single wait may take before it counts as a hang.
-    static constexpr std::uint64_t WaitLimitClocks = 600 * 1000 * ClocksPerMillisecond;
+    // Polls (20 us of simulated time each, plus whatever stall the controller is in) any
+    // single wait may take before it counts as a hang.
+    static constexpr std::uint64_t WaitLimitPolls = 1'000'000;
 
     ControllerHost(dsp56k::Core &core, UnitStandIn &unit) : core_(core), unit_(unit) {}
 

@@ -135,6 +135,56 @@ TEST_F(ControllerListTest, SerialReadPushesEachPixelAndHoldsBusyUntilTheFifoIsRe
     EXPECT_TRUE(host.idle());
 }
 
+TEST_F(ControllerListTest, FrameNeverReadDoesNotBlockTheNextList) {
+    // The PC gives up on a frame: its pixels stay in the card's FIFO.
+    host.sendAndRunList({{opParallelBin, 1}, {opSerialRead, 8}});
+    host.runFor(10 * ClocksPerMillisecond);
+    ASSERT_EQ(host.isr() & (IsrHf2 | IsrHf3), IsrHf2 | IsrHf3);
+    ASSERT_FALSE(unit.fifoEmpty());
+
+    // A clear as the driver's ClearCcd sends it: no FIFO reset at all.
+    unit.clearLog();
+    host.sendList({{opClear}});
+    host.waitIdle();
+    host.hostCommand(hcRunList);
+    host.waitIdle();
+    EXPECT_EQ(unit.clears, 1u);
+    // A frame list as long as the driver's: its entries do not all fit in the host port, so
+    // they must be taken before the FIFO reset that follows them.
+    host.sendAndRunList({{opExposureCount, 1},
+                         {opSerialBinning, 1},
+                         {opReadoutSpeed, 37},
+                         {opExpose, 1},
+                         {opParallelDiscard, 3},
+                         {opParallelBin, 1},
+                         {opSerialRead, 4}});
+    EXPECT_EQ(host.readFrame(4).size(), 4u);
+    host.waitIdle();
+    EXPECT_EQ(unit.rowsDumped, 3u);
+    EXPECT_EQ(unit.pixelsRead, 12u);
+}
+
+TEST_F(ControllerListTest, HalfSentListIsDroppedWhenTheNextCommandComes) {
+    // The PC gives up after two entries (a time-out); its next list begins with command 28.
+    const auto sendHalfList = [&] {
+        host.hostCommand(hcBeginList);
+        host.sendWord(std::uint32_t{5} << 8 | opParallelBin);
+        host.sendWord(std::uint32_t{5} << 8 | opParallelBin);
+        host.runFor(ClocksPerMillisecond);
+    };
+    sendHalfList();
+    host.sendAndRunList({{opParallelDiscard, 2}});
+    host.waitIdle();
+    EXPECT_EQ(unit.rowsShifted, 0u);
+    EXPECT_EQ(unit.rowsDumped, 2u);
+
+    // Run straight after a half list: nothing of it runs.
+    sendHalfList();
+    host.hostCommand(hcRunList);
+    host.waitIdle();
+    EXPECT_EQ(unit.rowsShifted, 0u);
+}
+
 TEST_F(ControllerListTest, ListWithoutPixelsEndsWithoutTheReadoutFlag) {
     host.sendAndRunList({{opParallelBin, 1}, {opSerialDiscard, 10}});
     std::uint8_t seen = 0;

@@ -155,6 +155,20 @@ TEST_P(SimulatedCameraTest, ExposesForTheRequestedTime) {
     }
 }
 
+TEST_P(SimulatedCameraTest, FrameNeverReadDoesNotBlockTheNextList) {
+    host.startList({{opParallelBin, 1}, {opSerialRead, 100}}, true);
+    host.waitIsr(IsrHf2 | IsrHf3); // readout over, frame left in the FIFO
+    // A clear as the driver's ClearCcd sends it (no FIFO reset), then a frame read in full.
+    host.startList({{opClear}}, false);
+    host.waitIdle();
+    host.startList(
+        {{opParallelBin, 1}, {opSerialDiscard, std::uint16_t(RampCcd.preScan)}, {opSerialRead, 5}},
+        true);
+    const std::vector<std::uint16_t> row0{0, 2, 4, 6, 8}; // ramp row 0 after the clear
+    EXPECT_EQ(host.readFrame(5), row0);
+    host.waitIdle();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllOptions, SimulatedCameraTest, ::testing::ValuesIn(SimOptions),
                          [](const auto &info) {
                              return std::string("DSPProgram") + info.param.image.name;
