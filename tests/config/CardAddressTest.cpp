@@ -70,6 +70,9 @@ struct SearchCase {
     uint16_t Found;
     uint16_t HighestPortRead;
 };
+void PrintTo(const SearchCase &c, std::ostream *out) {
+    *out << c.Name;
+}
 
 const SearchCase SearchCases[] = {
     {"no card", [](RecordingPorts &) {}, 0, 0x3F0},

@@ -108,6 +108,9 @@ struct MainValueCase {
     int32_t (*Read)(const TBrantisConfigInterface &);
     int32_t Expected;
 };
+void PrintTo(const MainValueCase &c, std::ostream *out) {
+    *out << c.Name << ' ' << (c.Dword ? std::to_string(*c.Dword) : "as text");
+}
 
 int32_t AddressOf(const TBrantisConfigInterface &c) {
     return c.GetAddress();

@@ -26,6 +26,9 @@ struct ParseCase {
     int64_t Microseconds;
     TTimeUnits Units;
 };
+void PrintTo(const ParseCase &c, std::ostream *out) {
+    *out << '"' << c.Text << '"';
+}
 
 constexpr TTimeUnits us = UnitSet(tuMicroseconds), ms = UnitSet(tuMilliseconds),
                      sec = UnitSet(tuSeconds), min = UnitSet(tuMinutes), hr = UnitSet(tuHours),
@@ -137,6 +140,9 @@ struct FormatCase {
     int64_t Microseconds;
     const char *Text;
 };
+void PrintTo(const FormatCase &c, std::ostream *out) {
+    *out << c.Microseconds << " us";
+}
 
 const FormatCase FormatTable[] = {
     {ms, 10000, "10 ms"},
