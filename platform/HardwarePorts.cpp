@@ -10,6 +10,8 @@
 
 namespace platform {
 
+// On Windows the port instructions come from WindowsPorts.cpp.
+#ifndef _WIN32
 namespace {
 
 #ifdef BRANTIS_HAS_PORT_INSTRUCTIONS
@@ -44,6 +46,7 @@ void SystemReadWords(uint16_t, void *destination, uint32_t count) {
 PortInstructions SystemPortInstructions() {
     return {SystemGrantAccess, SystemReadByte, SystemWriteByte, SystemReadWords};
 }
+#endif
 
 HardwarePorts::HardwarePorts(const PortInstructions &instructions) : instructions_(instructions) {}
 
