@@ -189,7 +189,16 @@ int Run(const CaptureOptions &options) {
             throw Interrupted();
         const auto startWall = std::chrono::system_clock::now();
         const auto start = std::chrono::steady_clock::now();
-        camera.Check(driver.exp_start_seq(camera.handle, frame.data()), "pl_exp_start_seq");
+        if (!driver.exp_start_seq(camera.handle, frame.data())) {
+            const int16_t code = driver.error_code();
+            std::string message = CameraError("pl_exp_start_seq", code).what();
+            if (code == c0_cam_never_opened) {
+                // The driver reports a CCD of size 0, which means no configuration is stored.
+                message += "\n(no CCD is configured: run BrantisConfiguration and press OK, or "
+                           "brantis-config-defaults)";
+            }
+            throw std::runtime_error(message);
+        }
         const auto limit = start + std::chrono::milliseconds(options.exposureMs) +
                            std::chrono::milliseconds(options.waitLimitMs);
         int16_t status = StatusInProgress;
