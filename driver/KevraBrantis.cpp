@@ -78,11 +78,16 @@ using ControllerAction = void (*)();
 struct AbortActions {
     ControllerAction First;
     ControllerAction Second;
+    // While the controller runs an exposure it takes no other list, so the close-shutter list
+    // of mode 2 times out; the reload that follows resets the controller, which closes the
+    // shutter and ends the exposure, as mode 2 is meant to. So a time-out of the first action
+    // does not end this mode.
+    bool ReloadEvenIfFirstTimesOut = false;
 };
 const AbortActions AbortModes[] = {
-    {InitController, nullptr},      // 0
-    {InitController, nullptr},      // 1
-    {CloseShutter, InitController}, // 2
+    {InitController, nullptr},            // 0
+    {InitController, nullptr},            // 1
+    {CloseShutter, InitController, true}, // 2
     {ClearCcd, nullptr},            // 3
     {CloseShutter, ClearCcd},       // 4
     {InitController, OpenShutter},  // 5
@@ -333,7 +338,12 @@ kv_bool KEVRA_CALL pl_exp_abort(int16_t handle, int16_t abort_mode) {
         return KV_TRUE;
     return Guarded(c0_unknown_error, [&] {
         const AbortActions &actions = AbortModes[mode];
-        actions.First();
+        try {
+            actions.First();
+        } catch (const EBrantis &error) {
+            if (!actions.ReloadEvenIfFirstTimesOut || error.ErrorCode != c0_cam_timeout)
+                throw;
+        }
         if (actions.Second)
             actions.Second();
     });

@@ -208,9 +208,27 @@ TEST_F(SequenceRunTest, AbortRunsTheActionsOfItsModeAndKeepsTheSequence) {
 
 TEST_F(SequenceRunTest, TheFirstFailingAbortActionEndsTheActions) {
     fakelink::Link().Failures["CloseShutter"] = [] { Raise(125); };
-    EXPECT_EQ(pl_exp_abort(1, 2), KV_FALSE);
+    EXPECT_EQ(pl_exp_abort(1, 4), KV_FALSE);
     EXPECT_EQ(LastError, 125);
     EXPECT_EQ(TakeCalls(), Calls{"CloseShutter"});
+}
+
+TEST_F(SequenceRunTest, CloseAndReloadReloadsWhenTheBusyControllerTakesNoShutterList) {
+    // During an exposure the controller takes no list: the reload still stops it.
+    fakelink::Link().Failures["CloseShutter"] = [] { Raise(125); };
+    EXPECT_EQ(pl_exp_abort(1, 2), KV_TRUE);
+    EXPECT_EQ(LastError, 0);
+    EXPECT_EQ(TakeCalls(), (Calls{"CloseShutter", "InitController"}));
+    // Any other failure, or a failed reload, is reported as ever.
+    fakelink::Link().Failures["CloseShutter"] = [] { Raise(15); };
+    EXPECT_EQ(pl_exp_abort(1, 2), KV_FALSE);
+    EXPECT_EQ(LastError, 15);
+    EXPECT_EQ(TakeCalls(), Calls{"CloseShutter"});
+    fakelink::Link().Failures["CloseShutter"] = [] { Raise(125); };
+    fakelink::Link().Failures["InitController"] = [] { Raise(125); };
+    EXPECT_EQ(pl_exp_abort(1, 2), KV_FALSE);
+    EXPECT_EQ(LastError, 125);
+    EXPECT_EQ(TakeCalls(), (Calls{"CloseShutter", "InitController"}));
 }
 
 TEST_F(SequenceRunTest, FailuresThatAreNotDriverErrorsNeverLeaveAnExport) {

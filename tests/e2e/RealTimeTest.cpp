@@ -105,10 +105,28 @@ TEST_P(AbortRunningExposureTest, NewSequenceRunsAtOnce) {
     ExpectRampFrames(buffer, row, 1, AdcBitsOf(3));
 }
 
-// Mode 2 closes the shutter first, by a list the busy controller cannot take before the
-// exposure ends; it is left out here.
 INSTANTIATE_TEST_SUITE_P(ReloadingModes, AbortRunningExposureTest,
                          ::testing::Values<int16_t>(0, 1, 5));
+
+// Mode 2 closes the shutter first, by a list the busy controller cannot take before the
+// exposure ends: that list times out, and the reload still stops the exposure.
+TEST_F(RealTimeTest, CloseAndReloadStopsARunningExposure) {
+    Start(TestConfig{}, RealTime);
+    uint16_t timeoutMs = 300;
+    ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
+    std::vector<uint16_t> buffer;
+    SetUpAndStart({0, 95, 1, 0, 63, 1}, 1, ExposureTimed, 10000, buffer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const auto start = Clock::now();
+    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 2)) << "error " << Kevra().error_code();
+    const ExposureRegion row{0, 95, 1, 10, 10, 1};
+    SetUpAndStart(row, 1, ExposureTimed, 1, buffer);
+    const PollResult poll = PollUntilComplete(3.0);
+    ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
+    EXPECT_LT(SecondsSince(start), 3.0);
+    ExpectRampFrames(buffer, row, 1, AdcBitsOf(3));
+}
 
 } // namespace
 } // namespace e2e
