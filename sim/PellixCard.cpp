@@ -23,19 +23,8 @@ uint8_t PellixCard::Read(uint16_t port) {
     switch (offset) {
     case card::FifoData:
         return static_cast<uint8_t>(ReadFifoWord());
-    case card::FifoStatus: {
-        uint8_t status = 0;
-        if (!fifo_.Full() && !fifo_.Overflowed()) {
-            status |= card::StatusNotFull;
-        }
-        if (!fifo_.Empty()) {
-            status |= card::StatusNotEmpty;
-        }
-        if (!fifo_.AtLeastHalfFull()) {
-            status |= card::StatusBelowHalf;
-        }
-        return status;
-    }
+    case card::FifoStatus:
+        return FifoStatus();
     case card::Control:
         return control_;
     default:
@@ -75,9 +64,27 @@ uint16_t PellixCard::ReadFifoWord() {
     return fifo_.Pop();
 }
 
+uint8_t PellixCard::FifoStatus() const {
+    uint8_t status = 0;
+    if (!fifo_.Full() && !fifo_.Overflowed()) {
+        status |= card::StatusNotFull;
+    }
+    if (!fifo_.Empty()) {
+        status |= card::StatusNotEmpty;
+    }
+    if (!fifo_.AtLeastHalfFull()) {
+        status |= card::StatusBelowHalf;
+    }
+    return status;
+}
+
 void PellixCard::PushPixel(uint16_t word) {
     if (control_ & card::ControlFifoRun) {
+        const uint8_t before = FifoStatus();
         fifo_.Push(word);
+        if (FifoStatus() != before) {
+            cable_.FifoStatusChanged();
+        }
     }
 }
 

@@ -20,6 +20,8 @@ public:
     virtual void HostWrite(unsigned hostRegister, uint8_t value) = 0;
     // Held low by control-register bit 2; the release boots the DSP from the host port.
     virtual void SetDspReset(bool held) = 0;
+    // A pixel from the unit changed what the FIFO status register shows.
+    virtual void FifoStatusChanged() {}
 };
 
 namespace card {
@@ -73,6 +75,7 @@ public:
     const CardState &State() const { return state_; }
     const PixelFifo &Fifo() const { return fifo_; }
     uint8_t ControlRegister() const { return control_; }
+    uint8_t FifoStatus() const; // the status register: StatusNotFull | ...
 
 private:
     uint8_t ReadAutoAddress(uint16_t offset) const;

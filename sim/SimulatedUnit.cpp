@@ -20,6 +20,16 @@ constexpr uint64_t AllowedLeadClocks = 2000 * DspClocksPerMicrosecond;
 // wall clock instead of blocking one port access for long.
 constexpr auto CatchUpBudget = std::chrono::milliseconds(20);
 constexpr uint64_t RunSliceClocks = 1000 * DspClocksPerMicrosecond; // 1 ms
+// Running free, a FIFO status poll that would show what the last one showed lets the unit run
+// on until the status changes, for at most this long (2 ms): the PC would only have polled.
+constexpr uint64_t PollRunAheadClocks = 2000 * DspClocksPerMicrosecond;
+
+// The core waits for an outside event (the PC's): running it on changes nothing.
+bool IsIdle(dsp56k::StopReason reason) {
+    return reason != dsp56k::StopReason::BudgetReached &&
+           reason != dsp56k::StopReason::StopRequested &&
+           reason != dsp56k::StopReason::IllegalInstruction;
+}
 
 void PauseFor(std::chrono::steady_clock::duration duration) {
 #ifdef _WIN32
@@ -42,6 +52,13 @@ public:
     void HostWrite(unsigned hostRegister, uint8_t value) override {
         dsp_->hostWrite(hostRegister, value);
     }
+    void FifoStatusChanged() override {
+        if (watchFifo_) {
+            dsp_->requestStop();
+        }
+    }
+    // While set, a change of the FIFO status ends the DSP's run after the pushing instruction.
+    void WatchFifo(bool watch) { watchFifo_ = watch; }
     void SetDspReset(bool held) override {
         held_ = held;
         if (dsp_ == nullptr) {
@@ -62,6 +79,7 @@ private:
     ElectronicsUnit *unit_ = nullptr;
     const uint64_t *pcClock_ = nullptr; // the PC's side of simulated time
     bool held_ = true;
+    bool watchFifo_ = false;
 };
 
 SimulatedUnit::SimulatedUnit(UnitOptions options)
@@ -89,6 +107,17 @@ uint64_t SimulatedUnit::WallClocks() const {
 }
 
 void SimulatedUnit::RunDspUntil(uint64_t clock) {
+    if (timeFactor_ == 0) {
+        // Free running: no wall time to keep apart, no budget; the clock is not read.
+        while (dsp_->clock() < clock) {
+            const uint64_t before = dsp_->clock();
+            dspIdle_ = IsIdle(dsp_->run(clock).reason);
+            if (dsp_->clock() == before) {
+                break;
+            }
+        }
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     // The emulator's own cost is no time of the PC's: on a loaded machine a descheduled
     // emulator must not make the PC look as if it had stopped draining the FIFO.
@@ -128,9 +157,42 @@ void SimulatedUnit::BusCycle() {
     RunDspUntil(pcClock_);
 }
 
+bool SimulatedUnit::IsFifoPort(uint16_t port, uint16_t offset) const {
+    return card_.Decodes(port) && card_.State().mode == AddressMode::Fixed &&
+           static_cast<uint16_t>(port - card_.State().address) == offset;
+}
+
+void SimulatedUnit::RunAheadOfPoll() {
+    if (dspIdle_) {
+        return; // only the PC can change anything: polls keep their 1 us each
+    }
+    const uint8_t seen = card_.FifoStatus();
+    const uint64_t limit = pcClock_ + PollRunAheadClocks;
+    cable_->WatchFifo(true);
+    while (card_.FifoStatus() == seen && dsp_->clock() < limit) {
+        const uint64_t before = dsp_->clock();
+        dspIdle_ = IsIdle(dsp_->run(limit).reason);
+        if (dsp_->clock() == before) {
+            break;
+        }
+    }
+    cable_->WatchFifo(false);
+    pcClock_ = std::max(pcClock_, dsp_->clock());
+}
+
 uint8_t SimulatedUnit::ReadByte(uint16_t port) {
     BusCycle();
-    return card_.Decodes(port) ? card_.Read(port) : 0xFF; // nothing else on the bus
+    if (!card_.Decodes(port)) {
+        return 0xFF; // nothing else on the bus
+    }
+    if (timeFactor_ == 0 && IsFifoPort(port, card::FifoStatus)) {
+        // Polling an unchanged FIFO is all the PC would do meanwhile: skip those polls.
+        if (card_.FifoStatus() == lastFifoStatus_) {
+            RunAheadOfPoll();
+        }
+        lastFifoStatus_ = card_.FifoStatus();
+    }
+    return card_.Read(port);
 }
 
 void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
@@ -142,6 +204,24 @@ void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
 
 void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) {
     auto *bytes = static_cast<uint8_t *>(destination);
+    if (timeFactor_ == 0 && IsFifoPort(port, card::FifoData)) {
+        // Running free, the words already waiting at a bus cycle are read in one go: the
+        // unit's pixels during those cycles queue behind them, and it catches up at the next
+        // access.
+        uint32_t word = 0;
+        while (word < count) {
+            BusCycle();
+            const uint32_t waiting =
+                static_cast<uint32_t>(std::min<size_t>(card_.Fifo().Count(), count - word));
+            const uint32_t chunk = std::max<uint32_t>(waiting, 1);
+            for (uint32_t i = 0; i < chunk; ++i, ++word) {
+                const uint16_t value = card_.ReadFifoWord();
+                std::memcpy(bytes + 2 * static_cast<size_t>(word), &value, sizeof value);
+            }
+            pcClock_ += (chunk - 1) * BusCycleClocks;
+        }
+        return;
+    }
     const bool fifo = card_.Decodes(port) &&
                       static_cast<uint16_t>(port - card_.State().address) == card::FifoData;
     for (uint32_t word = 0; word < count; ++word) {

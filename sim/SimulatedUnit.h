@@ -62,6 +62,8 @@ private:
 
     void BusCycle(); // one ISA bus cycle of the PC, the unit catching up
     void RunDspUntil(uint64_t clock);
+    bool IsFifoPort(uint16_t port, uint16_t offset) const; // the card's FIFO data or status port
+    void RunAheadOfPoll();       // running free: until the FIFO status changes, bounded
     uint64_t WallClocks() const; // the PC's wall time so far, in DSP clocks, times F
     std::chrono::steady_clock::duration ClocksToWall(uint64_t clocks) const;
 
@@ -69,7 +71,9 @@ private:
     std::chrono::steady_clock::time_point wallStart_;
     // Wall time that is not the PC's: emulating, and sleeps that overran.
     std::chrono::steady_clock::duration excludedTime_{};
-    uint64_t pcClock_ = 0; // the PC's side of simulated time, DSP clocks
+    uint64_t pcClock_ = 0;          // the PC's side of simulated time, DSP clocks
+    bool dspIdle_ = true;           // running free: the DSP's last run ended waiting for the PC
+    uint8_t lastFifoStatus_ = 0xFF; // the FIFO status the PC's last poll saw (0xFF: none yet)
 
     CameraHead head_;
     std::unique_ptr<DspCable> cable_;

@@ -71,6 +71,41 @@ TEST_F(RunControl, StalledDeviceAccessStretchesTheInstruction) {
     EXPECT_EQ(bus.lastIoWriteClock, start) << "the device sees the clock of the access";
 }
 
+// A device that tells the core to stop when the program writes its register.
+class StoppingBus : public RamBus {
+public:
+    Core *core = nullptr;
+    void write(Space s, std::uint16_t a, Word v, BusCycle &cycle) override {
+        RamBus::write(s, a, v, cycle);
+        if (a == 0xFFC0)
+            core->requestStop();
+    }
+};
+
+TEST(RunControlStop, ARequestFromTheBusEndsTheRunAfterThatInstruction) {
+    StoppingBus bus;
+    Core core{bus};
+    bus.core = &core;
+    core.reset(OperatingMode::SingleChip);
+    const Word program[] = {0x000000, 0x09F480, 0x000005, 0x000000, 0x0C0003}; // nop; movep
+    std::uint16_t at = 0; // #5,y:<<$ffc0; nop; jmp <$3
+    for (Word w : program)
+        core.poke(Space::P, at++, w);
+    const std::uint64_t start = core.clock();
+    core.requestStop(); // outside run(): no effect
+    RunResult r = core.run(start + 1);
+    EXPECT_EQ(r.reason, StopReason::BudgetReached);
+    EXPECT_EQ(r.clock, start + 2u) << "the nop ran";
+    r = core.run(start + 100'000);
+    EXPECT_EQ(r.reason, StopReason::StopRequested);
+    EXPECT_EQ(r.clock, start + 2u + 6u + 15u) << "ends with the movep and its I/O wait states";
+    EXPECT_EQ(core.registers().pc, 3u);
+    EXPECT_EQ(bus.y[0xFFC0], 5u);
+    r = core.run(start + 100'000);
+    EXPECT_NE(r.reason, StopReason::StopRequested) << "the request is not kept";
+    EXPECT_GE(r.clock, start + 100'000u);
+}
+
 TEST_F(RunControl, ExternalWaitStatesComeFromBcr) {
     load({0x44F000, 0x001000,   // move x:$1000,x0 (external)
           0x08F4BE, 0x000000,   // movep #0,x:$fffe (BCR = 0)

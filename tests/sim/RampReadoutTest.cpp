@@ -114,6 +114,20 @@ TEST_F(RampReadoutTest, AHostThatDoesNotDrainTheFifoOverflowsIt) {
     EXPECT_EQ(words[4095], ExpectedPixel(region, 1535 / 64, 1535 % 64));
 }
 
+TEST_F(RampReadoutTest, PollingRunningFreeSeesHalfFullTheMomentItHappens) {
+    // Running free, unchanged polls let the unit run ahead; it must stop at the change
+    // (2048 words waiting), never overshoot towards an overflow.
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16}; // 2560 pixels
+    Start(region);
+    bool half = false;
+    for (int poll = 0; poll < 100'000 && !half; ++poll) {
+        half = (host.FifoStatus() & 0x20) == 0;
+    }
+    ASSERT_TRUE(half);
+    EXPECT_EQ(unit->Card().Fifo().Count(), 2048u);
+    EXPECT_EQ(host.ReadPixels(region.Pixels()).size(), region.Pixels());
+}
+
 TEST(RampReadoutPacingTest, ReadoutTakesItsSimulatedTimeOverTheTimeFactorOfWallTime) {
     // 40 x 64 pixels at 25 us: 64 ms of converter time; at factor 4 at least 16 ms.
     auto unit = MakeUnit(4.0);

@@ -235,11 +235,21 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
 }
 
 RunResult Impl::run(std::uint64_t until) {
+    running = true;
+    stopRequested = false;
+    struct NotRunning {
+        bool &running;
+        ~NotRunning() { running = false; }
+    } notRunning{running};
     auto idleUntil = [&](StopReason why) {
         clk = std::max(clk, until);
         return RunResult{why, clk};
     };
     for (;;) {
+        if (stopRequested) {
+            stopRequested = false;
+            return RunResult{StopReason::StopRequested, clk};
+        }
         if (heldInReset)
             return idleUntil(StopReason::HeldInReset);
         if (booting) {
@@ -302,7 +312,7 @@ RunResult Impl::run(std::uint64_t until) {
         }
         if (spinning) {
             spinning = false;
-            if (spinDetection && !fastIrq && !interruptAcceptable() && d) {
+            if (spinDetection && !stopRequested && !fastIrq && !interruptAcceptable() && d) {
                 // nothing can change until the next outside event: skip whole iterations
                 if (clk < until) {
                     const std::uint64_t cost = std::max<std::uint64_t>(d->clocks, 2);
@@ -358,6 +368,12 @@ RunResult Core::run(std::uint64_t untilClock) {
 }
 std::uint64_t Core::clock() const {
     return impl_->clk;
+}
+void Core::requestStop() {
+    if (impl_->running) {
+        impl_->stopRequested = true;
+        impl_->attention = true;
+    }
 }
 void Core::setIdleSpinDetection(bool enabled) {
     impl_->spinDetection = enabled;

@@ -87,9 +87,11 @@ struct Core::Impl {
     std::uint16_t bootAddress = 0;
     bool waiting = false;
     bool stopped = false;
-    bool attention = false; // something needs the slow path after the next instruction
-    bool jumped = false;    // the instruction just executed changed the flow
-    bool spinning = false;  // the instruction just executed jumped to itself on a poll
+    bool attention = false;     // something needs the slow path after the next instruction
+    bool running = false;       // inside run()
+    bool stopRequested = false; // the bus asked run() to return after this instruction
+    bool jumped = false;        // the instruction just executed changed the flow
+    bool spinning = false;      // the instruction just executed jumped to itself on a poll
     bool illegalRaised = false;
     bool spinDetection = true;
     bool irqA = false, irqB = false, irqAEdge = false, irqBEdge = false;

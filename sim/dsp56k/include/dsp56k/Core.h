@@ -27,6 +27,7 @@ enum class StopReason : std::uint8_t {
     HeldInReset,        // the reset line is held
     Booting,            // the bootstrap waits for the next word (or HF0) from the host
     IllegalInstruction, // an illegal-instruction interrupt was just raised (PC at P:$003E)
+    StopRequested,      // requestStop() was called from the bus during the last instruction
 };
 
 struct RunResult {
@@ -118,6 +119,10 @@ public:
     // two calls are seen by the next call.
     RunResult run(std::uint64_t untilClock);
     std::uint64_t clock() const; // oscillator clocks since power-up (2 per instruction cycle)
+    // Called by the bus during an access: run() returns after the current instruction, with
+    // the clock where that instruction ended (a device whose state the owner watches has
+    // changed). Outside run() it has no effect.
+    void requestStop();
 
     // Idle-spin detection (on by default). Off makes run() emulate polling loops.
     void setIdleSpinDetection(bool enabled);
