@@ -46,6 +46,8 @@ enum HostCommand : uint8_t {
     hcShutterOpenDelay = 19,
     hcShutterCloseDelay = 20,
     hcMppExposureOff = 21,
+    hcMppExposureOn = 22, // never sent by this driver: it offers no MPP-on selection
+    hcMppClockingOn = 24, // never sent by this driver
     hcMppClockingOff = 25,
     hcParallelDelay = 26,
     hcParallelStates = 27,

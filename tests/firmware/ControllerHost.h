@@ -3,6 +3,7 @@
 // time, with every wait bounded.
 #pragma once
 
+#include "BrantisCode.h"
 #include "UnitStandIn.h"
 #include "dsp56k/Core.h"
 
@@ -14,40 +15,7 @@
 
 namespace brantis::firmware::test {
 
-// Host command vectors and list opcodes of the controller.
-enum HostCommand : unsigned {
-    hcPreampOnDelay = 18,
-    hcShutterOpenDelay = 19,
-    hcShutterCloseDelay = 20,
-    hcMppExposureOff = 21,
-    hcMppExposureOn = 22,
-    hcMppClockingOn = 24,
-    hcMppClockingOff = 25,
-    hcParallelDelay = 26,
-    hcParallelStates = 27,
-    hcBeginList = 28,
-    hcRunList = 30,
-};
-
-enum ListOpcode : std::uint8_t {
-    opEnd = 0,
-    opRepeat = 1,
-    opEndRepeat = 2,
-    opClear = 3,
-    opExposureCount = 4,
-    opExpose = 5,
-    opShutterOpen = 6,
-    opShutterClose = 7,
-    opParallelDiscard = 10,
-    opParallelBin = 11,
-    opSerialDiscard = 12,
-    opSerialBinning = 13,
-    opSerialRead = 14,
-    opReadoutSpeed = 15,
-    opPreampOn = 16,
-    opPreampOff = 17,
-    opPreflash = 23,
-};
+// The host command vectors and list opcodes are the driver's (BrantisCode.h).
 
 struct ListEntry {
     ListOpcode opcode;
