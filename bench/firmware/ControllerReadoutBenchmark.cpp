@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace brantis;
 using namespace brantis::firmware;
 using namespace brantis::firmware::test;
 
