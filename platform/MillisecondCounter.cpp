@@ -3,6 +3,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// mmsystem.h needs the types of windows.h: a block of its own keeps clang-format from
+// sorting it first.
 #include <mmsystem.h>
 #else
 #include <time.h>

@@ -1,0 +1,44 @@
+// The card's I/O ports on real hardware (Linux on x86): each 16-port window is granted with
+// ioperm on its first use; where access is refused the ports read as an empty ISA bus.
+#pragma once
+
+#include "PortIO.h"
+
+#include <array>
+
+namespace platform {
+
+// The processor's port instructions and the system's grant of access to them; tests put
+// fakes in their place so that no real port is ever touched.
+struct PortInstructions {
+    int (*grantAccess)(unsigned long firstPort, unsigned long portCount, int turnOn); // 0: granted
+    uint8_t (*readByte)(uint16_t port);
+    void (*writeByte)(uint16_t port, uint8_t value);
+    void (*readWords)(uint16_t port, void *destination, uint32_t count);
+};
+
+// ioperm, inb, outb and rep insw; on other systems every grant is refused.
+PortInstructions SystemPortInstructions();
+
+class HardwarePorts final : public PortIO {
+public:
+    explicit HardwarePorts(const PortInstructions &instructions = SystemPortInstructions());
+
+    // Without access: reads give 0xFF (nothing drives an empty ISA bus), writes go nowhere,
+    // so the driver ends in its normal time-out.
+    uint8_t ReadByte(uint16_t port) override;
+    void WriteByte(uint16_t port, uint8_t value) override;
+    void ReadWords(uint16_t port, void *destination, uint32_t count) override;
+
+private:
+    static constexpr unsigned kWindowPorts = 16; // ports of one card
+
+    enum class WindowAccess : uint8_t { NotAsked, Granted, Refused };
+
+    bool HasAccess(uint16_t port);
+
+    PortInstructions instructions_;
+    std::array<WindowAccess, 0x10000 / kWindowPorts> windows_{}; // all NotAsked
+};
+
+} // namespace platform

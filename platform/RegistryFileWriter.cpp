@@ -1,0 +1,115 @@
+// Registry export file writer: texts quoted where regedit reads them back unchanged, every
+// other value as hex bytes.
+#include "RegistryFileWriter.h"
+
+#include "TextEncoding.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kHexLineWidth = 76; // characters before a line of hex bytes is continued
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + '"';
+}
+
+// A REG_SZ goes in quotes when reading the quotes back gives the very same bytes, which
+// rules out line breaks, missing terminators, inner NULs and unpaired surrogates.
+std::optional<std::string> QuotableText(const RegistryData &data) {
+    if (data.type != kRegSz) {
+        return std::nullopt;
+    }
+    auto text = StringOf(data);
+    if (!text || text->find_first_of("\r\n") != std::string::npos ||
+        StringData(kRegSz, *text) != data) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void AppendHexData(std::string &out, size_t lineStart, const RegistryData &data) {
+    char buffer[16];
+    if (data.type == kRegBinary) {
+        out += "hex:";
+    } else {
+        std::snprintf(buffer, sizeof buffer, "hex(%x):", data.type);
+        out += buffer;
+    }
+    for (size_t i = 0; i < data.bytes.size(); ++i) {
+        if (out.size() - lineStart + 3 > kHexLineWidth) {
+            out += '\\';
+            out += kLineEnd;
+            lineStart = out.size();
+            out += "  ";
+        }
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<uint8_t>(data.bytes[i]));
+        out += buffer;
+        if (i + 1 < data.bytes.size()) {
+            out += ',';
+        }
+    }
+}
+
+void AppendValue(std::string &out, const RegistryValue &value) {
+    const size_t lineStart = out.size();
+    out += value.name.empty() ? "@" : Quoted(value.name);
+    out += '=';
+    if (const auto dword = DwordOf(value.data)) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", *dword);
+        out += buffer;
+    } else if (const auto text = QuotableText(value.data)) {
+        out += Quoted(*text);
+    } else {
+        AppendHexData(out, lineStart, value.data);
+    }
+    out += kLineEnd;
+}
+
+void AppendSection(std::string &out, const std::string &path, const RegistryNode &key) {
+    out += '[';
+    out += path;
+    out += ']';
+    out += kLineEnd;
+    for (const RegistryValue &value : key.Values()) {
+        AppendValue(out, value);
+    }
+    out += kLineEnd;
+}
+
+void AppendKeyTree(std::string &out, const std::string &path, const RegistryNode &key) {
+    AppendSection(out, path, key);
+    for (const RegistryNode &subkey : key.Subkeys()) {
+        AppendKeyTree(out, path + '\\' + subkey.Name(), subkey);
+    }
+}
+
+} // namespace
+
+std::string FormatRegistryFile(const RegistryNode &root) {
+    std::string text(kHeader);
+    text += kLineEnd;
+    text += kLineEnd;
+    if (!root.Values().empty()) {
+        AppendSection(text, std::string(kRootName), root);
+    }
+    for (const RegistryNode &subkey : root.Subkeys()) {
+        AppendKeyTree(text, std::string(kRootName) + '\\' + subkey.Name(), subkey);
+    }
+    return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
+}
+
+} // namespace platform
