@@ -6,7 +6,8 @@
 
 namespace brantis {
 
-// Card register offsets from the base port.
+// Card register offsets from the base port; the port of a register is base + offset, modulo
+// 65536.
 enum CardRegister : uint16_t {
     RegFifoData = 0,   // 16-bit reads: the next pixel word
     RegFifoStatus = 1, // bit 7 not full, bit 6 not empty, bit 5 clear: half full
@@ -20,6 +21,25 @@ enum CardRegister : uint16_t {
     RegTxm = 14,
     RegTxl = 15,
 };
+
+// FIFO status register (offset 1).
+inline constexpr uint8_t FifoNotFull = 0x80;   // clear: the FIFO overflowed
+inline constexpr uint8_t FifoNotEmpty = 0x40;  // set: at least one pixel word waiting
+inline constexpr uint8_t FifoBelowHalf = 0x20; // clear: at least FifoBlockWords waiting
+// Control register (offset 3); always changed by read-modify-write.
+inline constexpr uint8_t ControlFifoRun = 0x01;           // low holds the FIFO in reset
+inline constexpr uint8_t ControlDspRun = 0x04;            // low holds the DSP in reset
+inline constexpr uint8_t ControlGate = 0x08;              // external gate
+inline constexpr uint8_t ControlHalfFullInterrupt = 0x20; // cleared at initialisation
+// DSP host interface.
+inline constexpr uint8_t IcrHf0 = 0x08;  // ICR: the program load is complete
+inline constexpr uint8_t CvrHc = 0x80;   // CVR: host command pending
+inline constexpr uint8_t IsrTxde = 0x02; // ISR: transmit register empty
+inline constexpr uint8_t IsrHf2 = 0x08;  // ISR: DSP busy
+inline constexpr uint8_t IsrHf3 = 0x10;  // ISR: the readout of the running list has ended
+
+// Pixel words moved by one 16-bit port-read run when the FIFO shows half full.
+inline constexpr uint32_t FifoBlockWords = 2048;
 
 enum HostCommand : uint8_t {
     hcPreampOnDelay = 18,
@@ -53,10 +73,15 @@ enum ListOpcode : uint8_t {
     opPreflash = 23,
 };
 
-// Port link
+// Written to the gate register each time the gate opens, after bit 7 has been set in it.
+// Starts as 0xFF and nothing else changes it.
+extern uint8_t GateByte;
+
+// Port link. Every wait polls without pause and raises 125 (c0_cam_timeout) once more than
+// CameraSetup.Timeout milliseconds have passed without the awaited state.
 uint8_t PortRead(uint16_t port);
 void PortWrite(uint16_t port, uint8_t value);
-void SendDSPWord(uint32_t value);
+void SendDSPWord(uint32_t value); // bits 23..0
 void SendHostCommand(uint8_t vector);
 void SendListCommand(uint8_t opcode, uint32_t parameter); // parameter sent modulo 65536
 void WaitControllerIdle();
@@ -75,6 +100,9 @@ void CloseShutter();
 // Frame readout
 bool FifoHasData();
 void ReadFrame();
+// Moves up to wordCount pixel words from the FIFO of the card at basePort to destination
+// (2 bytes a word, host byte order). Stops early on an overflow or when the data ends;
+// raises 125 when no word arrives for CameraSetup.Timeout milliseconds.
 void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount);
 
 } // namespace brantis
