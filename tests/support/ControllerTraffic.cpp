@@ -98,6 +98,9 @@ public:
         if (!pendingBytes_.empty() && !(isWrite && offset == TxhOffset + pendingBytes_.size())) {
             Emit({TrafficKind::Malformed, offset, access.Value});
             pendingBytes_.clear();
+            // A middle or low byte that broke a word is reported once, above.
+            if (isWrite && offset > TxhOffset && offset <= TxlOffset)
+                return;
         }
         if (!isWrite)
             return;
