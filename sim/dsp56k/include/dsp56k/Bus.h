@@ -1,0 +1,41 @@
+// The board a DSP56001 core sits in: external memory and the I/O pages, as the core sees them.
+#pragma once
+
+#include <cstdint>
+
+namespace dsp56k {
+
+using Word = std::uint32_t; // a 24-bit DSP word in the low bits; the high 8 bits are always 0
+
+enum class Space : std::uint8_t { X, Y, P };
+
+// One external bus access. The core fills in the clock; the device may stretch the
+// access by adding wait clocks (how a slow peripheral paces the firmware).
+struct BusCycle {
+    std::uint64_t clock = 0; // oscillator clocks since power-up at the start of the instruction
+    std::uint64_t waitClocks = 0; // set by the device: clocks the access is stretched by
+};
+
+// Everything off the chip. The core calls it for:
+//  - P, X and Y addresses outside the on-chip RAM/ROM (P:$0200 and up, X/Y:$0100 and up
+//    unless the data ROMs are enabled),
+//  - Y:$FFC0-$FFFF (the board's I/O page),
+//  - X:$FFC0-$FFFF registers the core does not implement itself (port B/C data, SSI, SCI,
+//    reserved addresses). The core implements PBC, PCC, PBDDR, PCDDR, HCR, HSR, HRX/HTX,
+//    BCR and IPR.
+// Values passed in and returned are 24-bit; the core masks what it gets back.
+class Bus {
+public:
+    virtual ~Bus() = default;
+    virtual Word read(Space space, std::uint16_t address, BusCycle &cycle) = 0;
+    virtual void write(Space space, std::uint16_t address, Word value, BusCycle &cycle) = 0;
+};
+
+// A bus with nothing on it: reads give 0, writes vanish.
+class EmptyBus final : public Bus {
+public:
+    Word read(Space, std::uint16_t, BusCycle &) override { return 0; }
+    void write(Space, std::uint16_t, Word, BusCycle &) override {}
+};
+
+} // namespace dsp56k
