@@ -1,0 +1,116 @@
+// The camera head's CCD.
+#include "CameraHead.h"
+
+#include <algorithm>
+
+namespace sim {
+
+CameraHead::CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells)
+    : geometry_(geometry), scene_(std::move(scene)), wells_(wells),
+      area_(geometry.SerialLength(), geometry.parallelSize), serial_(geometry.SerialLength()) {
+    scene_->Refill(area_);
+}
+
+void CameraHead::Accrue(double now) {
+    const double elapsed = std::max(0.0, now - lastTime_);
+    pending_.seconds += elapsed;
+    if (shutterOpen_) {
+        pending_.shutterOpenSeconds += elapsed;
+    }
+    if (preflashLit_) {
+        pending_.preflashSeconds += elapsed;
+    }
+    lastTime_ = std::max(lastTime_, now);
+}
+
+void CameraHead::SetShutter(bool open, double now) {
+    Accrue(now);
+    shutterOpen_ = open;
+}
+
+void CameraHead::SetPreflash(bool lit, double now) {
+    Accrue(now);
+    preflashLit_ = lit;
+}
+
+void CameraHead::CollectCharge(double now) {
+    Accrue(now);
+    if (!converted_ && pending_.seconds > 0) {
+        scene_->Integrate(area_, pending_);
+        for (uint32_t row = 0; row < area_.Height(); ++row) {
+            float *pixel = area_.Row(row);
+            for (uint32_t column = 0; column < area_.Width(); ++column) {
+                pixel[column] = std::min(pixel[column], wells_.pixel); // excess blooms away
+            }
+        }
+    }
+    pending_ = {};
+    converted_ = false;
+}
+
+void CameraHead::RowLeft() {
+    if (++rowsLeft_ >= geometry_.parallelSize) {
+        scene_->Refill(area_);
+        rowsLeft_ = 0;
+    }
+}
+
+void CameraHead::ShiftRows(uint32_t rows, double now) {
+    CollectCharge(now);
+    const uint32_t length = static_cast<uint32_t>(serial_.size());
+    for (uint32_t shifted = 0; shifted < rows; ++shifted) {
+        float *row = area_.ShiftOut();
+        for (uint32_t column = 0; column < length; ++column) {
+            float &cell = serial_[(serialFirst_ + column) % length];
+            cell = std::min(cell + row[column], wells_.serial);
+            row[column] = 0.0f;
+        }
+        RowLeft();
+    }
+}
+
+void CameraHead::DumpRows(uint32_t rows, double now) {
+    CollectCharge(now);
+    // Past a whole image area, further rows only drain empty (or refilled) rows.
+    for (uint32_t shifted = 0; shifted < rows; ++shifted) {
+        float *row = area_.ShiftOut();
+        std::fill(row, row + area_.Width(), 0.0f);
+        RowLeft();
+    }
+}
+
+void CameraHead::Clear(double now) {
+    CollectCharge(now);
+    area_.Clear();
+    std::fill(serial_.begin(), serial_.end(), 0.0f);
+    scene_->Refill(area_);
+    rowsLeft_ = 0;
+}
+
+float CameraHead::ClockOutPixel() {
+    const float charge = serial_[serialFirst_];
+    serial_[serialFirst_] = 0.0f; // the far end's empty pixel
+    serialFirst_ = (serialFirst_ + 1) % static_cast<uint32_t>(serial_.size());
+    return charge;
+}
+
+void CameraHead::DiscardPixels(uint32_t pixels) {
+    if (pixels >= serial_.size()) {
+        std::fill(serial_.begin(), serial_.end(), 0.0f);
+        return;
+    }
+    for (uint32_t pixel = 0; pixel < pixels; ++pixel) {
+        ClockOutPixel();
+    }
+}
+
+double CameraHead::ReadPixels(uint32_t pixels) {
+    converted_ = true;
+    double node = 0;
+    for (uint32_t pixel = 0; pixel < std::max(1u, pixels); ++pixel) {
+        node += ClockOutPixel();
+    }
+    return std::min(node, static_cast<double>(wells_.node));
+}
+
+} // namespace sim

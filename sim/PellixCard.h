@@ -1,0 +1,94 @@
+// The Pellix ISA card: sixteen byte ports from its base, the pixel FIFO, the control, gate
+// and ADC registers, the DSP host port behind offsets 8 to 15, and the auto-address mode
+// with its address programming.
+#pragma once
+
+#include "CardState.h"
+#include "PixelFifo.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sim {
+
+// What sits at the cable's far end: the DSP's host port and its reset line.
+class CardCable {
+public:
+    virtual ~CardCable() = default;
+    virtual uint8_t HostRead(unsigned hostRegister) = 0; // 0..7
+    virtual void HostWrite(unsigned hostRegister, uint8_t value) = 0;
+    // Held low by control-register bit 2; the release boots the DSP from the host port.
+    virtual void SetDspReset(bool held) = 0;
+};
+
+namespace card {
+inline constexpr uint16_t FifoData = 0;
+inline constexpr uint16_t FifoStatus = 1;
+inline constexpr uint16_t Control = 3;
+inline constexpr uint16_t Gate = 5;
+inline constexpr uint16_t Adc = 6;
+inline constexpr uint16_t AddressData = 7; // address programming, auto-address mode only
+inline constexpr uint16_t HostPort = 8;    // DSP host register n at 8 + n
+
+inline constexpr uint8_t StatusNotFull = 0x80;      // clear: full, or words were lost
+inline constexpr uint8_t StatusNotEmpty = 0x40;     //
+inline constexpr uint8_t StatusBelowHalf = 0x20;    // clear: 2048 words or more waiting
+inline constexpr uint8_t ControlFifoRun = 0x01;     // low holds the FIFO empty
+inline constexpr uint8_t ControlDspRun = 0x04;      // low holds the DSP in reset
+inline constexpr uint8_t ControlGate = 0x08;        // with gate register bit 7: gate open
+inline constexpr uint8_t ControlHalfFullIrq = 0x20; // interrupt on half full (unused)
+inline constexpr uint8_t GateEnable = 0x80;
+
+inline constexpr uint8_t ProgramBegin = 0x10; // to the control register in auto-address mode
+inline constexpr uint8_t ProgramEnd = 0x00;
+inline constexpr uint8_t SignatureEven = 0x5A; // auto-address mode, even offsets
+inline constexpr uint8_t SignatureOdd = 0xA5;  // auto-address mode, odd offsets
+} // namespace card
+
+class PellixCard {
+public:
+    // `cable` is borrowed. `stateChanged` is told of every change of the card's state
+    // (an address programmed, a power cycle) so that it can be stored.
+    PellixCard(CardCable &cable, CardState state,
+               std::function<void(const CardState &)> stateChanged = {});
+
+    bool Decodes(uint16_t port) const { return static_cast<uint16_t>(port - state_.address) < 16; }
+    uint8_t Read(uint16_t port);
+    void Write(uint16_t port, uint8_t value);
+    uint16_t ReadFifoWord(); // a 16-bit read of the FIFO data port
+
+    // The unit's side of the cable.
+    void PushPixel(uint16_t word); // ignored while control-register bit 0 holds the FIFO
+    bool GateOpen() const;
+    uint8_t AdcRegister() const { return adc_; }
+
+    // The power of the PC is cycled: the card comes up with a programmed address, its
+    // registers cleared and the DSP held in reset.
+    void PowerCycle();
+
+    // The state changed from outside (another process, through the state file).
+    void AdoptState(const CardState &state);
+
+    const CardState &State() const { return state_; }
+    const PixelFifo &Fifo() const { return fifo_; }
+    uint8_t ControlRegister() const { return control_; }
+
+private:
+    uint8_t ReadAutoAddress(uint16_t offset) const;
+    void WriteAutoAddress(uint16_t offset, uint8_t value);
+    void WriteControl(uint8_t value);
+    void StoreState();
+
+    CardCable &cable_;
+    CardState state_;
+    std::function<void(const CardState &)> stateChanged_;
+    PixelFifo fifo_;
+    uint8_t control_ = 0; // power-up: FIFO held empty, DSP held in reset
+    uint8_t gate_ = 0;
+    uint8_t adc_ = 0;
+    bool programming_ = false;
+    std::vector<uint8_t> addressBits_; // the writes to the address data port, in order
+};
+
+} // namespace sim

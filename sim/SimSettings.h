@@ -1,0 +1,31 @@
+// The simulator's settings, from the environment: the scene, its seed, the time factor
+// and the card's state file. The driver proper never reads them.
+#pragma once
+
+#include "CcdGeometry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimSettings {
+    std::string scene = "sky"; // BRANTIS_SIM_SCENE: "sky" or "ramp"
+    uint64_t seed = 1;         // BRANTIS_SIM_SEED
+    // BRANTIS_SIM_TIME_FACTOR: simulated seconds per wall-clock second; 0 runs the unit
+    // free, without the wall clock (time moves with port accesses and the unit's waits).
+    double timeFactor = 1.0;
+    std::filesystem::path stateFile; // BRANTIS_SIM_STATE, else DefaultStateFile()
+    CcdGeometry geometry;            // from the registry's active CCD (not the environment)
+};
+
+// Reads the environment; a variable that cannot be used is named in `problems` and its
+// default kept.
+SimSettings ReadSimSettings(std::vector<std::string> &problems);
+
+// Beside the registry file store: $XDG_CONFIG_HOME/corvane/, else ~/.config/corvane/.
+std::filesystem::path DefaultStateFile();
+
+} // namespace sim

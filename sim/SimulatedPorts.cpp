@@ -1,0 +1,112 @@
+// The simulator variant's port layer: the simulated camera, set up from the environment,
+// the registry's active CCD and the card's state file.
+#include "CardState.h"
+#include "RegistryGeometry.h"
+#include "SimSettings.h"
+#include "SimulatedUnit.h"
+
+#include <PortIO.h>
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+void Warn(const std::string &message) {
+    std::fprintf(stderr, "Brantis simulator: %s\n", message.c_str());
+}
+
+// The unit, watching the card's state file for changes made by other processes (the card
+// tool, the configuration program) a few times a second.
+class SimulatedPorts final : public platform::PortIO {
+public:
+    explicit SimulatedPorts(const sim::SimSettings &settings, sim::CardState card)
+        : stateFile_(settings.stateFile), stamp_(Stamp()), unit_(Options(settings, card)) {}
+
+    uint8_t ReadByte(uint16_t port) override {
+        Watch();
+        return unit_.ReadByte(port);
+    }
+    void WriteByte(uint16_t port, uint8_t value) override {
+        Watch();
+        unit_.WriteByte(port, value);
+    }
+    void ReadWords(uint16_t port, void *destination, uint32_t count) override {
+        unit_.ReadWords(port, destination, count);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto WatchInterval = std::chrono::milliseconds(250);
+
+    sim::UnitOptions Options(const sim::SimSettings &settings, sim::CardState card) {
+        sim::UnitOptions options;
+        options.geometry = settings.geometry;
+        options.scene = sim::MakeScene(settings.scene, settings.geometry, settings.seed);
+        options.timeFactor = settings.timeFactor;
+        options.card = card;
+        options.cardStateChanged = [this](const sim::CardState &state) { Store(state); };
+        return options;
+    }
+
+    std::filesystem::file_time_type Stamp() const {
+        std::error_code error;
+        return std::filesystem::last_write_time(stateFile_, error);
+    }
+
+    void Store(const sim::CardState &state) {
+        try {
+            sim::SaveCardState(stateFile_, state);
+            stamp_ = Stamp();
+        } catch (const sim::CardStateError &error) {
+            Warn(error.what());
+        }
+    }
+
+    void Watch() {
+        const auto now = Clock::now();
+        if (now - lastWatch_ < WatchInterval) {
+            return;
+        }
+        lastWatch_ = now;
+        const auto stamp = Stamp();
+        if (stamp == stamp_) {
+            return;
+        }
+        stamp_ = stamp;
+        try {
+            unit_.AdoptCardState(sim::LoadCardState(stateFile_));
+        } catch (const sim::CardStateError &error) {
+            Warn(error.what());
+        }
+    }
+
+    std::filesystem::path stateFile_;
+    std::filesystem::file_time_type stamp_;
+    Clock::time_point lastWatch_ = Clock::now();
+    sim::SimulatedUnit unit_;
+};
+
+} // namespace
+
+std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
+    std::vector<std::string> problems;
+    sim::SimSettings settings = sim::ReadSimSettings(problems);
+    std::string problem;
+    if (auto geometry = sim::ReadActiveCcdGeometry(problem)) {
+        settings.geometry = *geometry;
+    } else if (!problem.empty()) {
+        problems.push_back(problem + "; simulating a KAF 1400");
+    }
+    sim::CardState card;
+    try {
+        card = sim::LoadCardState(settings.stateFile);
+    } catch (const sim::CardStateError &error) {
+        problems.push_back(std::string(error.what()) + "; the card starts at 0x220");
+    }
+    for (const std::string &message : problems) {
+        Warn(message);
+    }
+    return std::make_unique<SimulatedPorts>(settings, card);
+}

@@ -1,0 +1,170 @@
+// The simulated camera behind the port layer.
+#include "SimulatedUnit.h"
+
+#include <algorithm>
+#include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <thread>
+#endif
+
+namespace sim {
+
+namespace {
+constexpr uint64_t BusCycleClocks = 1 * DspClocksPerMicrosecond;
+// How far the PC may run ahead of the wall clock before it is held back, in DSP clocks
+// (2 ms): short enough for real-time behaviour, long enough that sleeps are rare.
+constexpr uint64_t AllowedLeadClocks = 2000 * DspClocksPerMicrosecond;
+// Longest stretch of emulation per bus cycle: a unit that cannot keep up falls behind the
+// wall clock instead of blocking one port access for long.
+constexpr auto CatchUpBudget = std::chrono::milliseconds(20);
+constexpr uint64_t RunSliceClocks = 1000 * DspClocksPerMicrosecond; // 1 ms
+
+void PauseFor(std::chrono::steady_clock::duration duration) {
+#ifdef _WIN32
+    ::Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(duration).count()));
+#else
+    std::this_thread::sleep_for(duration);
+#endif
+}
+} // namespace
+
+class SimulatedUnit::DspCable final : public CardCable {
+public:
+    void Attach(dsp56k::Core *dsp, ElectronicsUnit *unit) {
+        dsp_ = dsp;
+        unit_ = unit;
+        SetDspReset(held_);
+    }
+    uint8_t HostRead(unsigned hostRegister) override { return dsp_->hostRead(hostRegister); }
+    void HostWrite(unsigned hostRegister, uint8_t value) override {
+        dsp_->hostWrite(hostRegister, value);
+    }
+    void SetDspReset(bool held) override {
+        held_ = held;
+        if (dsp_ == nullptr) {
+            return; // still being built; Attach() applies it
+        }
+        if (held) {
+            unit_->Reset(dsp_->clock());
+        }
+        dsp_->setResetLine(held);
+    }
+
+private:
+    dsp56k::Core *dsp_ = nullptr;
+    ElectronicsUnit *unit_ = nullptr;
+    bool held_ = true;
+};
+
+SimulatedUnit::SimulatedUnit(UnitOptions options)
+    : timeFactor_(options.timeFactor), wallStart_(std::chrono::steady_clock::now()),
+      head_(options.geometry,
+            options.scene ? std::move(options.scene) : MakeScene("sky", options.geometry, 1)),
+      cable_(std::make_unique<DspCable>()),
+      card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
+      dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
+    cable_->Attach(dsp_.get(), &electronics_);
+}
+
+SimulatedUnit::~SimulatedUnit() = default;
+
+std::chrono::steady_clock::duration SimulatedUnit::ClocksToWall(uint64_t clocks) const {
+    const std::chrono::duration<double> seconds(static_cast<double>(clocks) /
+                                                (DspClocksPerMicrosecond * 1e6) / timeFactor_);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(seconds);
+}
+
+uint64_t SimulatedUnit::WallClocks() const {
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - wallStart_ - excludedTime_;
+    return static_cast<uint64_t>(elapsed.count() * timeFactor_ * 1e6 * DspClocksPerMicrosecond);
+}
+
+void SimulatedUnit::RunDspUntil(uint64_t clock) {
+    const auto start = std::chrono::steady_clock::now();
+    // The emulator's own cost is no time of the PC's: on a loaded machine a descheduled
+    // emulator must not make the PC look as if it had stopped draining the FIFO.
+    struct Excluded {
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::duration &total;
+        ~Excluded() { total += std::chrono::steady_clock::now() - start; }
+    } excluded{start, excludedTime_};
+    while (dsp_->clock() < clock) {
+        const uint64_t before = dsp_->clock();
+        dsp_->run(std::min(clock, before + RunSliceClocks));
+        if (dsp_->clock() == before) {
+            break; // nothing can move the core on; do not spin
+        }
+        if (timeFactor_ > 0 && std::chrono::steady_clock::now() - start > CatchUpBudget) {
+            break;
+        }
+    }
+}
+
+void SimulatedUnit::BusCycle() {
+    pcClock_ += BusCycleClocks;
+    if (timeFactor_ > 0) {
+        if (const uint64_t wall = WallClocks(); pcClock_ > wall + AllowedLeadClocks) {
+            PauseFor(ClocksToWall(pcClock_ - wall));
+            // A sleep that overran is the simulator's doing, not a PC that stopped
+            // draining the FIFO: the overrun does not count.
+            if (const uint64_t woken = WallClocks(); woken > pcClock_) {
+                excludedTime_ += ClocksToWall(woken - pcClock_);
+            }
+        }
+        pcClock_ = std::max(pcClock_, WallClocks());
+    } else {
+        // Free running: the PC waits out whatever the unit is busy with in no time.
+        pcClock_ = std::max(pcClock_, dsp_->clock());
+    }
+    RunDspUntil(pcClock_);
+}
+
+uint8_t SimulatedUnit::ReadByte(uint16_t port) {
+    BusCycle();
+    return card_.Decodes(port) ? card_.Read(port) : 0xFF; // nothing else on the bus
+}
+
+void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
+    BusCycle();
+    if (card_.Decodes(port)) {
+        card_.Write(port, value);
+    }
+}
+
+void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) {
+    auto *bytes = static_cast<uint8_t *>(destination);
+    const bool fifo = card_.Decodes(port) &&
+                      static_cast<uint16_t>(port - card_.State().address) == card::FifoData;
+    for (uint32_t word = 0; word < count; ++word) {
+        BusCycle();
+        uint16_t value = 0xFFFF;
+        if (fifo) {
+            value = card_.ReadFifoWord();
+        } else if (card_.Decodes(port)) {
+            value = card_.Read(port);
+        }
+        std::memcpy(bytes + 2 * static_cast<size_t>(word), &value, sizeof value);
+    }
+}
+
+void SimulatedUnit::PowerCycle() {
+    card_.PowerCycle();
+}
+
+void SimulatedUnit::AdoptCardState(const CardState &state) {
+    card_.AdoptState(state);
+}
+
+void SimulatedUnit::Idle(uint64_t microseconds) {
+    pcClock_ = std::max(pcClock_, dsp_->clock()) + microseconds * DspClocksPerMicrosecond;
+    RunDspUntil(pcClock_);
+}
+
+uint64_t SimulatedUnit::Clock() const {
+    return dsp_->clock();
+}
+
+} // namespace sim
