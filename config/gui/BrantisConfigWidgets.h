@@ -1,0 +1,49 @@
+// Small builders and conversions shared by the configuration program's three windows.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// A control named as the program names it, so that tests find it with findChild.
+QLabel *NamedLabel(QWidget *parent, const char *name, const QString &text);
+QLabel *WrappedLabel(QWidget *parent, const char *name, const QString &text);
+QLabel *BoldLabel(QWidget *parent, const char *name, const QString &text);
+QPushButton *NamedButton(QWidget *parent, const char *name, const QString &caption);
+QLineEdit *NamedEdit(QWidget *parent, const char *name, const QString &text);
+// A sunken line dividing columns (vertical) or a heading from the body (horizontal).
+QFrame *Bevel(QWidget *parent, const char *name, bool vertical);
+// One of the program's 32x32 pictures from the resource: "PellixCard", "CameraHead" or
+// "ElectronicsUnit".
+QLabel *Logo(QWidget *parent, const char *name, const char *picture);
+
+QString ToQ(const std::string &text);
+std::string ToStd(const QString &text);
+
+// "0x02A0 (0672)": a card address in hexadecimal with capital letters, then in decimal,
+// each with at least four digits.
+QString CardAddressText(int address);
+
+// Gives the edit the input focus with all of its text selected, where the user must correct it.
+void FocusAndSelect(QLineEdit *edit);
+
+// Reads one edit: anything `read` raises first puts the focus on the edit with its text
+// selected, then goes on to the caller.
+template <typename Read> auto ReadEdit(QLineEdit *edit, Read &&read) {
+    try {
+        return read();
+    } catch (...) {
+        FocusAndSelect(edit);
+        throw;
+    }
+}
+
+#include <cstdint>
+// A duration in microseconds as the whole milliseconds the configuration keeps, to the
+// nearest millisecond (halves up): 1.5 ms is kept as 2 ms.
+int64_t NearestMilliseconds(int64_t microseconds);
