@@ -76,7 +76,7 @@ uint16_t PellixCard::ReadFifoWord() {
 }
 
 void PellixCard::PushPixel(uint16_t word) {
-    if (control_ & card::ControlFifoRun) {
+    if ((control_ & card::ControlFifoRun) && pixelsSinceReset_++ < pixelLimit_) {
         fifo_.Push(word);
     }
 }
@@ -107,6 +107,7 @@ void PellixCard::WriteControl(uint8_t value) {
     control_ = value;
     if (!(value & card::ControlFifoRun)) {
         fifo_.Reset();
+        pixelsSinceReset_ = 0;
     }
     if ((before ^ value) & card::ControlDspRun) {
         cable_.SetDspReset(!(value & card::ControlDspRun));
