@@ -128,7 +128,8 @@ FaultSettings ParseFaultSettings(const std::string &text, std::vector<std::strin
         else if (name == "short-frame" && count)
             faults.shortFrameWords = count;
         else
-            problems.push_back("BRANTIS_SIM_FAULT entry '" + entry + "' is not a known fault; ignored");
+            problems.push_back("BRANTIS_SIM_FAULT entry '" + entry +
+                               "' is not a known fault; ignored");
     }
     return faults;
 }

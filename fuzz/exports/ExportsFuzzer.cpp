@@ -60,12 +60,12 @@ private:
 };
 
 const uint32_t Parameters[] = {
-    AdcBitsParam,       GainIndexParam,        SpeedTableIndexParam,   DriverVersionParam,
-    RetryCountParam,    TimeoutParam,          PreScanParam,           PostScanParam,
-    ParallelSizeParam,  SerialSizeParam,       ClearCountParam,        PreampOnDelayParam,
-    PreflashDelayParam, PixelTimeParam,        ShutterCloseDelayParam, ShutterOpenDelayParam,
-    PreampOffDelayParam, MppCapabilityParam,   ShutterModeParam,       ClearModeParam,
-    ClockModeParam,     ExposureModeParam,     FrameTransferParam,     CcdNameParam,
+    AdcBitsParam,        GainIndexParam,     SpeedTableIndexParam,   DriverVersionParam,
+    RetryCountParam,     TimeoutParam,       PreScanParam,           PostScanParam,
+    ParallelSizeParam,   SerialSizeParam,    ClearCountParam,        PreampOnDelayParam,
+    PreflashDelayParam,  PixelTimeParam,     ShutterCloseDelayParam, ShutterOpenDelayParam,
+    PreampOffDelayParam, MppCapabilityParam, ShutterModeParam,       ClearModeParam,
+    ClockModeParam,      ExposureModeParam,  FrameTransferParam,     CcdNameParam,
 };
 
 uint32_t PickParameter(InputReader &in) {
@@ -156,8 +156,8 @@ void RunOne(Session &s, InputReader &in) {
         const uint32_t length = in.Byte() % 48;
         GuardedBuffer text(length);
         int32_t value = 0;
-        pl_get_enum_param(s.handle, id, index, &value, length ? reinterpret_cast<char *>(text.Data()) : nullptr,
-                          length);
+        pl_get_enum_param(s.handle, id, index, &value,
+                          length ? reinterpret_cast<char *>(text.Data()) : nullptr, length);
         text.Check(length, "pl_get_enum_param wrote past the description");
         uint32_t needed = 0;
         pl_enum_str_length(s.handle, id, index, &needed);
@@ -173,16 +173,16 @@ void RunOne(Session &s, InputReader &in) {
         region.ParallelEnd = static_cast<uint16_t>(in.Byte() % (ParallelSize + 4));
         region.ParallelBin = static_cast<uint16_t>(in.Byte() % 5);
         if (in.Byte() % 8 == 0) // now and then any 16-bit values
-            region = ExposureRegion{in.Word(), in.Word(), in.Word(), in.Word(), in.Word(), in.Word()};
+            region =
+                ExposureRegion{in.Word(), in.Word(), in.Word(), in.Word(), in.Word(), in.Word()};
         const uint16_t regionCount = static_cast<uint16_t>(in.Byte() % 3);
         const int16_t mode = static_cast<int16_t>(in.Byte() % 3);
         const uint32_t exposure = in.Byte() % 4 == 0 ? in.Long() % 20 : in.Byte();
         ExposureRegion regions[2] = {region, region};
         uint32_t bytes = 0;
-        s.setupBytes = pl_exp_setup_seq(s.handle, frames, regionCount, regions, mode, exposure,
-                                        &bytes)
-                           ? bytes
-                           : 0;
+        s.setupBytes =
+            pl_exp_setup_seq(s.handle, frames, regionCount, regions, mode, exposure, &bytes) ? bytes
+                                                                                             : 0;
         break;
     }
     case 5: { // start into a buffer exactly as large as the set-up asked for

@@ -58,7 +58,8 @@ ChildReport RunSequence(const KevraExports &e, const SequencePlan &plan) {
     auto finish = [&] {
         report.CanariesIntact = true;
         for (std::size_t i = 0; i < CanaryBytes; ++i)
-            report.CanariesIntact &= buffer[i] == Canary && buffer[CanaryBytes + bytes + i] == Canary;
+            report.CanariesIntact &=
+                buffer[i] == Canary && buffer[CanaryBytes + bytes + i] == Canary;
         for (uint32_t w = 0; w < report.FrameWords; ++w) {
             const uint8_t *word = buffer.data() + CanaryBytes + 2 * w;
             if (word[0] == Fill && word[1] == Fill) {
@@ -176,8 +177,8 @@ TEST(FaultSettings, ParsesTheDocumentedEntriesAndNamesTheRest) {
     EXPECT_EQ(all.shortFrameWords, 100u);
     EXPECT_TRUE(problems.empty());
 
-    for (const char *bad : {"no-card=1", "dsp-stall-after", "dsp-stall-after=-1",
-                            "short-frame=12x", "short-frame=99999999999", "slow-host"}) {
+    for (const char *bad : {"no-card=1", "dsp-stall-after", "dsp-stall-after=-1", "short-frame=12x",
+                            "short-frame=99999999999", "slow-host"}) {
         problems.clear();
         EXPECT_FALSE(sim::ParseFaultSettings(bad, problems).Any()) << bad;
         ASSERT_EQ(problems.size(), 1u) << bad;

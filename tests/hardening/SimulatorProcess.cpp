@@ -57,9 +57,8 @@ TinyCameraHome::TinyCameraHome(uint16_t serialSize, uint16_t parallelSize) {
     std::filesystem::create_directories(Folder + "/corvane");
     std::ofstream registry(Folder + "/corvane/registry.reg");
     char sizes[160];
-    std::snprintf(sizes, sizeof sizes,
-                  "\"SerialSize\"=dword:%08x\n\"ParallelSize\"=dword:%08x\n", serialSize,
-                  parallelSize);
+    std::snprintf(sizes, sizeof sizes, "\"SerialSize\"=dword:%08x\n\"ParallelSize\"=dword:%08x\n",
+                  serialSize, parallelSize);
     registry << "REGEDIT4\n\n"
                 "[HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration]\n"
                 "\"Address\"=dword:00000220\n"
