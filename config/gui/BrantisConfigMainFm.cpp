@@ -511,7 +511,7 @@ void TConfigForm::TakeElectronicsDelays() {
          &TBrantisConfigInterface::SetPreampOffDelay},
     };
     // Every field is read before any is stored, so a rejected one changes nothing.
-    int32_t milliseconds[std::size(fields)];
+    int32_t milliseconds[std::size(fields)] = {};
     for (size_t i = 0; i < std::size(fields); ++i) {
         const DelayField &field = fields[i];
         try {
