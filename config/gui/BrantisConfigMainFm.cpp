@@ -511,7 +511,7 @@ void TConfigForm::TakeElectronicsDelays() {
          &TBrantisConfigInterface::SetPreampOffDelay},
     };
     // Every field is read before any is stored, so a rejected one changes nothing.
-    int32_t milliseconds[std::size(fields)] = {};
+    int32_t milliseconds[std::size(fields)];
     for (size_t i = 0; i < std::size(fields); ++i) {
         const DelayField &field = fields[i];
         try {
@@ -526,8 +526,9 @@ void TConfigForm::TakeElectronicsDelays() {
             throw;
         }
     }
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (TheConfig->*fields[i].store)(milliseconds[i]);
+    const int32_t *value = milliseconds;
+    for (const DelayField &field : fields)
+        (TheConfig->*field.store)(*value++);
 }
 
 void TConfigForm::OKBtnClick() {
