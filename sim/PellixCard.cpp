@@ -79,7 +79,7 @@ uint8_t PellixCard::FifoStatus() const {
 }
 
 void PellixCard::PushPixel(uint16_t word) {
-    if (control_ & card::ControlFifoRun) {
+    if ((control_ & card::ControlFifoRun) && pixelsSinceReset_++ < pixelLimit_) {
         const uint8_t before = FifoStatus();
         fifo_.Push(word);
         if (FifoStatus() != before) {
@@ -114,6 +114,7 @@ void PellixCard::WriteControl(uint8_t value) {
     control_ = value;
     if (!(value & card::ControlFifoRun)) {
         fifo_.Reset();
+        pixelsSinceReset_ = 0;
     }
     if ((before ^ value) & card::ControlDspRun) {
         cable_.SetDspReset(!(value & card::ControlDspRun));

@@ -62,6 +62,8 @@ public:
 
     // The unit's side of the cable.
     void PushPixel(uint16_t word); // ignored while control-register bit 0 holds the FIFO
+    // Injected fault: words pushed after the first `words` since the last FIFO reset are lost.
+    void LimitPixelsPerFill(uint32_t words) { pixelLimit_ = words; }
     bool GateOpen() const;
     uint8_t AdcRegister() const { return adc_; }
 
@@ -92,6 +94,8 @@ private:
     uint8_t adc_ = 0;
     bool programming_ = false;
     std::vector<uint8_t> addressBits_; // the writes to the address data port, in order
+    uint64_t pixelsSinceReset_ = 0;
+    uint64_t pixelLimit_ = UINT64_MAX;
 };
 
 } // namespace sim

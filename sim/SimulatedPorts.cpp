@@ -1,6 +1,7 @@
 // The simulator variant's port layer: the simulated camera, set up from the environment,
 // the registry's active CCD and the card's state file.
 #include "CardState.h"
+#include "FaultInjection.h"
 #include "RegistryGeometry.h"
 #include "SimSettings.h"
 #include "SimulatedUnit.h"
@@ -35,6 +36,7 @@ public:
     void ReadWords(uint16_t port, void *destination, uint32_t count) override {
         unit_.ReadWords(port, destination, count);
     }
+    sim::SimulatedUnit &Unit() { return unit_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -105,8 +107,18 @@ std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
     } catch (const sim::CardStateError &error) {
         problems.push_back(std::string(error.what()) + "; the card starts at 0x220");
     }
+    const sim::FaultSettings faults = sim::ReadFaultSettings(problems);
     for (const std::string &message : problems) {
         Warn(message);
     }
-    return std::make_unique<SimulatedPorts>(settings, card);
+    if (faults.noCard) {
+        return sim::MakeEmptyBus();
+    }
+    auto ports = std::make_unique<SimulatedPorts>(settings, card);
+    sim::SimulatedUnit &unit = ports->Unit();
+    if (faults.shortFrameWords) {
+        unit.Card().LimitPixelsPerFill(*faults.shortFrameWords);
+    }
+    return sim::WithHostPortFaults(std::move(ports), faults,
+                                   [unitPtr = &unit] { return unitPtr->Card().State().address; });
 }

@@ -526,8 +526,9 @@ void TConfigForm::TakeElectronicsDelays() {
             throw;
         }
     }
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (TheConfig->*fields[i].store)(milliseconds[i]);
+    const int32_t *value = milliseconds;
+    for (const DelayField &field : fields)
+        (TheConfig->*field.store)(*value++);
 }
 
 void TConfigForm::OKBtnClick() {

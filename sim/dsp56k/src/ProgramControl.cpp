@@ -196,7 +196,11 @@ template <Operand O> void repeat(Impl &c, const Decoded &d) {
     Decoded scratch;
     const Decoded next = c.fetch(at, scratch); // a copy: the instruction may rewrite P memory
     c.curPc = at;
-    c.r.lc = count;
+    // A REP after REP cannot be repeated (undefined on the chip): it runs once, so that two
+    // counts of 65536 never hold the emulator for 2^32 instructions in one step.
+    const bool repeatable = next.form != Form::RepEa && next.form != Form::RepAa &&
+                            next.form != Form::RepImm && next.form != Form::RepReg;
+    c.r.lc = repeatable ? count : 1;
     do { // count 0 repeats 65536 times
         ++c.instrSerial;
         c.r.pc = static_cast<std::uint16_t>(at + next.words);

@@ -1,0 +1,66 @@
+// Runs a piece of code against the simulator variant of the driver in a child process of its
+// own, with its own environment (faults, scene, registry), and bounds it in time.
+#pragma once
+
+#include <kevra/kevra.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace hardening {
+
+// The exports the tests call, resolved from the loaded library.
+struct KevraExports {
+    decltype(&pl_kevra_init) Init;
+    decltype(&pl_kevra_uninit) Uninit;
+    decltype(&pl_cam_open) Open;
+    decltype(&pl_cam_close) Close;
+    decltype(&pl_error_code) ErrorCode;
+    decltype(&pl_set_param) SetParam;
+    decltype(&pl_exp_setup_seq) SetupSeq;
+    decltype(&pl_exp_start_seq) StartSeq;
+    decltype(&pl_exp_check_status) CheckStatus;
+    decltype(&pl_exp_abort) Abort;
+    decltype(&pl_exp_finish_seq) FinishSeq;
+};
+
+// What a child reports back; plain data so that it crosses a pipe as bytes.
+struct ChildReport {
+    int32_t FailedStep = -1; // index of the first call that failed, -1: none
+    int16_t ErrorCode = 0;   // pl_error_code after that call
+    int16_t Status = 0;      // last status of pl_exp_check_status
+    bool CanariesIntact = true;
+    uint32_t FrameWords = 0;     // words the sequence should deliver
+    uint32_t UntouchedWords = 0; // of those, words still holding the fill pattern
+    uint32_t FirstUntouched = UINT32_MAX;
+    double Seconds = 0;
+};
+
+struct ChildOutcome {
+    bool Finished = false; // false: killed at the deadline, or crashed
+    int ExitStatus = -1;
+    ChildReport Report;
+};
+
+// A registry file with one small CCD as the active one, in a fresh folder to be used as
+// XDG_CONFIG_HOME. The folder is removed with the object.
+class TinyCameraHome {
+public:
+    TinyCameraHome(uint16_t serialSize, uint16_t parallelSize);
+    ~TinyCameraHome();
+    const std::string &Path() const { return Folder; }
+
+private:
+    std::string Folder;
+};
+
+// Forks; the child sets `environment`, loads the simulator variant, runs `body` and sends its
+// report. The child is killed once `deadline` has passed.
+ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
+                        const std::function<ChildReport(const KevraExports &)> &body,
+                        std::chrono::milliseconds deadline);
+
+} // namespace hardening
