@@ -7,6 +7,8 @@
 #include "MillisecondCounter.h"
 #include "PortIO.h"
 
+#include <kevra/kevra.h>
+
 #include <array>
 #include <cstddef>
 
@@ -15,16 +17,6 @@ namespace brantis {
 uint8_t GateByte = 0xFF;
 
 namespace {
-
-namespace errc {
-constexpr int32_t ddi_mem_alloc_failed = 15;
-constexpr int32_t c0_cam_never_opened = 118;
-constexpr int32_t c0_cam_timeout = 125;
-constexpr int32_t c0_exp_fifo_overflow = 165;
-constexpr int32_t c0_open_mode_unavail = 170;
-constexpr int32_t c3_rgn_outside_ccd_dimens = 3013;
-constexpr int32_t ccl_invalid_serial_binning = 32004;
-} // namespace errc
 
 uint16_t RegisterPort(uint16_t basePort, CardRegister reg) {
     return static_cast<uint16_t>(basePort + reg);
@@ -54,7 +46,7 @@ template <typename Probe> void PollUntil(Probe probe) {
         if (seen)
             return;
         if (now - start > limit)
-            throw EBrantis(errc::c0_cam_timeout);
+            throw EBrantis(c0_cam_timeout);
     }
 }
 
@@ -127,7 +119,7 @@ constexpr std::array<uint16_t, 4> ReadoutSpeedWords{
 uint16_t ReadoutSpeedWord() {
     // InitController refuses any other speed, so no program could run a list at it.
     if (CameraSetup.AdcSpeed >= ReadoutSpeedWords.size())
-        throw EBrantis(errc::c0_open_mode_unavail);
+        throw EBrantis(c0_open_mode_unavail);
     return ReadoutSpeedWords[CameraSetup.AdcSpeed];
 }
 
@@ -144,17 +136,17 @@ uint32_t ParallelEndBinned() {
 
 void CheckCcdConfigured() {
     if (CameraSetup.SerialSize == 0 || CameraSetup.ParallelSize == 0)
-        throw EBrantis(errc::c0_cam_never_opened);
+        throw EBrantis(c0_cam_never_opened);
 }
 
 void CheckBinning() {
     if (SequenceState.SerialBin == 0 || SequenceState.ParallelBin == 0)
-        throw EBrantis(errc::ccl_invalid_serial_binning);
+        throw EBrantis(ccl_invalid_serial_binning);
 }
 
 void CheckFrameBuffer() {
     if (SequenceState.FrameBuffer == nullptr)
-        throw EBrantis(errc::ddi_mem_alloc_failed);
+        throw EBrantis(ddi_mem_alloc_failed);
 }
 
 void CheckRegionInsideCcd() {
@@ -163,7 +155,7 @@ void CheckRegionInsideCcd() {
     if (s.SerialCount == 0 || s.SerialStart >= c.SerialSize || SerialEndBinned() > c.SerialSize ||
         s.ParallelCount == 0 || s.ParallelStart >= c.ParallelSize ||
         ParallelEndBinned() > c.ParallelSize)
-        throw EBrantis(errc::c3_rgn_outside_ccd_dimens);
+        throw EBrantis(c3_rgn_outside_ccd_dimens);
 }
 
 // Exposure mode 1 tells a region that fits only unbinned (32004) from one outside the CCD.
@@ -171,14 +163,14 @@ void CheckGatedRegion() {
     const TSequenceState &s = SequenceState;
     const TCameraSetup &c = CameraSetup;
     if (s.SerialStart >= c.SerialSize || s.ParallelStart >= c.ParallelSize)
-        throw EBrantis(errc::c3_rgn_outside_ccd_dimens);
+        throw EBrantis(c3_rgn_outside_ccd_dimens);
     if (SerialEndBinned() <= c.SerialSize && ParallelEndBinned() <= c.ParallelSize)
         return;
     if (uint32_t{s.SerialStart} + s.SerialCount <= c.SerialSize)
-        throw EBrantis(errc::ccl_invalid_serial_binning);
+        throw EBrantis(ccl_invalid_serial_binning);
     if (uint32_t{s.ParallelStart} + s.ParallelCount > c.ParallelSize)
-        throw EBrantis(errc::c3_rgn_outside_ccd_dimens);
-    throw EBrantis(errc::ccl_invalid_serial_binning);
+        throw EBrantis(c3_rgn_outside_ccd_dimens);
+    throw EBrantis(ccl_invalid_serial_binning);
 }
 
 // How the discards around the region are decided: exposure mode 0 sends a count only when it
@@ -397,7 +389,7 @@ bool FifoHasData() {
 
 void ReadFrame() {
     if (SequenceState.FrameBuffer == nullptr)
-        throw EBrantis(errc::ddi_mem_alloc_failed);
+        throw EBrantis(ddi_mem_alloc_failed);
     // The frame's data flows once the FIFO has words and the DSP is busy with the list.
     PollUntil([] {
         const bool hasData = (ReadRegister(RegFifoStatus) & FifoNotEmpty) != 0;
@@ -408,7 +400,7 @@ void ReadFrame() {
     TransferPixels(CameraSetup.Address, frame,
                    uint32_t{SequenceState.ParallelCount} * SequenceState.SerialCount);
     if ((ReadRegister(RegFifoStatus) & FifoNotFull) == 0)
-        throw EBrantis(errc::c0_exp_fifo_overflow);
+        throw EBrantis(c0_exp_fifo_overflow);
 }
 
 void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
@@ -454,7 +446,7 @@ void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
                                        ? DrainFifo(ports, basePort, next, remaining)
                                        : 0;
             if (moved == 0)
-                throw EBrantis(errc::c0_cam_timeout);
+                throw EBrantis(c0_cam_timeout);
             next += size_t{moved} * 2;
             remaining -= moved;
             waiting = false;
