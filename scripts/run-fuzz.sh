@@ -35,6 +35,7 @@ cmake --build "$build" -j"$jobs" --target "${build_list[@]}" || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brantis-fuzz.XXXXXX")
 findings=$root/$build/fuzz-findings
+rm -rf "$findings"
 mkdir -p "$findings"
 passed=0
 failed=0
@@ -48,7 +49,8 @@ for entry in "${targets[@]}"; do
   # A copy, so that new inputs never land in the repository.
   mkdir -p "$work/$name"
   if [ -d "fuzz/corpus/$corpus" ]; then cp -r "fuzz/corpus/$corpus/." "$work/$name/"; fi
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  # A fixed seed by default, so that a red run can be replayed; FUZZ_SEED=0 picks one at random.
+  args=(-seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$findings/$name-")
   dict=$(find "fuzz" -name "*.dict" -path "*/${corpus}/*" | head -n1)
   if [ -n "$dict" ]; then args+=(-dict="$dict"); fi
@@ -58,8 +60,13 @@ for entry in "${targets[@]}"; do
     grep -E "^(stat::number_of_executed_units|stat::new_units_added)" "$work/$name.log" | sed "s/^/   /"
   else
     failed=$((failed + 1))
-    echo "   FAILED: $name; its input is under $findings; log:"
-    tail -n 60 "$work/$name.log" | sed "s/^/   /"
+    echo "   FAILED: $name; its input is under $findings; what it found:"
+    # The cause and its stack, without libFuzzer's progress lines that precede it.
+    grep -vE "^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED|RELOAD)" "$work/$name.log" |
+      tail -n 60 | sed "s/^/   /"
+    for artifact in "$findings/$name-"*; do
+      [ -f "$artifact" ] && echo "   input (base64): $(base64 -w0 "$artifact" | head -c 2000)"
+    done
   fi
 done
 rm -rf "$work"

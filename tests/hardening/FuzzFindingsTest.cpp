@@ -71,4 +71,29 @@ TEST(Dsp56kFuzzFindings, RepeatOfARepeatEndsPromptly) {
     }
 }
 
+// fuzz_dsp56k: "REP #$C24" followed by "DO X:$24,..." (and likewise a repeated MOVEC to LC). The
+// repeated instruction rewrote LC, which the REP counted in, so the count restarted forever.
+TEST(Dsp56kFuzzFindings, RepeatedInstructionThatWritesLcCannotRestartTheCount) {
+    struct Case {
+        const char *text;
+        std::vector<dsp56k::Word> words;
+    };
+    const Case cases[] = {
+        {"rep #$c24 / do x:$24,$0", {0x0624AC, 0x062400, 0x000000}},
+        {"rep #5 / movec #7,lc", {0x0605A0, 0x0507BF}},
+    };
+    for (const auto &t : cases) {
+        EXPECT_TRUE(FinishesWithin(std::chrono::seconds(20), [&t] {
+            RamBus bus;
+            bus.x[0x24] = 3;
+            dsp56k::Core core(bus);
+            core.reset(dsp56k::OperatingMode::SingleChip);
+            std::uint16_t at = 0;
+            for (const auto w : t.words)
+                core.poke(dsp56k::Space::P, at++, w);
+            core.run(core.clock() + 20'000);
+        })) << t.text;
+    }
+}
+
 } // namespace

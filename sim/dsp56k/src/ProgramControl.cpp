@@ -200,14 +200,16 @@ template <Operand O> void repeat(Impl &c, const Decoded &d) {
     // counts of 65536 never hold the emulator for 2^32 instructions in one step.
     const bool repeatable = next.form != Form::RepEa && next.form != Form::RepAa &&
                             next.form != Form::RepImm && next.form != Form::RepReg;
-    c.r.lc = repeatable ? count : 1;
-    do { // count 0 repeats 65536 times
+    // The repetitions are counted here rather than in LC, which the program sees counting down:
+    // a repeated DO or MOVEC that writes LC (undefined on the chip) must not restart the count.
+    std::uint32_t remaining = !repeatable ? 1u : count == 0 ? 65536u : count;
+    do {
+        c.r.lc = static_cast<std::uint16_t>(remaining);
         ++c.instrSerial;
         c.r.pc = static_cast<std::uint16_t>(at + next.words);
         next.exec(c, next);
         c.clk += next.clocks;
-        --c.r.lc;
-    } while (c.r.lc != 0);
+    } while (--remaining != 0);
     c.r.lc = saved;
     c.spinning = false;
 }
