@@ -44,6 +44,7 @@ class GuardedBuffer {
 public:
     explicit GuardedBuffer(std::size_t size) : size_(size), bytes_(size + 2 * GuardBytes, Guard) {}
     uint8_t *Data() { return bytes_.data() + GuardBytes; }
+    std::size_t Size() const { return size_; }
     // Checks the guards and any usable bytes from `written` on that must still hold the fill.
     void Check(std::size_t written, const char *call) const {
         for (std::size_t i = 0; i < GuardBytes; ++i)
@@ -198,8 +199,10 @@ void RunOne(Session &s, InputReader &in) {
         break;
     }
     case 6:
+        // The last sequence started may still be filling its buffer, whatever set-up came
+        // since; all of that buffer is its to write.
         if (!s.frames.empty())
-            WaitForSequence(s, s.frames.back(), s.setupBytes, in);
+            WaitForSequence(s, s.frames.back(), s.frames.back().Size(), in);
         break;
     case 7:
         pl_exp_abort(s.handle, static_cast<int16_t>(in.Byte() % 6));
