@@ -113,13 +113,14 @@ struct Session {
     uint32_t setupBytes = 0;
 };
 
-void WaitForSequence(Session &s, GuardedBuffer &frame, uint32_t bytes, InputReader &in) {
+// Polls the sequence started into `frame`, all of which is the driver's to write.
+void WaitForSequence(Session &s, const GuardedBuffer &frame, InputReader &in) {
     const int polls = 1 + in.Byte() % 64;
     for (int i = 0; i < polls; ++i) {
         int16_t status = 0;
         uint32_t done = 0;
         const kv_bool ok = pl_exp_check_status(s.handle, &status, &done);
-        frame.Check(bytes, "pl_exp_check_status wrote outside the frame buffer");
+        frame.Check(frame.Size(), "pl_exp_check_status wrote outside the frame buffer");
         if (!ok || status == StatusComplete)
             return;
     }
@@ -195,14 +196,13 @@ void RunOne(Session &s, InputReader &in) {
         const kv_bool ok = pl_exp_start_seq(s.handle, frame.Data());
         frame.Check(bytes, "pl_exp_start_seq wrote outside the frame buffer");
         if (ok)
-            WaitForSequence(s, frame, bytes, in);
+            WaitForSequence(s, frame, in);
         break;
     }
     case 6:
-        // The last sequence started may still be filling its buffer, whatever set-up came
-        // since; all of that buffer is its to write.
+        // The last sequence started may still be filling its buffer, whatever set-up came since.
         if (!s.frames.empty())
-            WaitForSequence(s, s.frames.back(), s.frames.back().Size(), in);
+            WaitForSequence(s, s.frames.back(), in);
         break;
     case 7:
         pl_exp_abort(s.handle, static_cast<int16_t>(in.Byte() % 6));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace dsp56k {
@@ -118,6 +119,9 @@ struct Core::Impl {
     void bootStep();
 
     // --- memory map (Memory.cpp)
+    // The on-chip registers of X:$FFC0-$FFFF that the core itself holds and that a read leaves
+    // as they are; nothing for the others (HRX, and what the board models).
+    std::optional<Word> controlRegister(std::uint16_t a) const;
     Word readXSlow(std::uint16_t a);
     Word readYSlow(std::uint16_t a);
     void writeXSlow(std::uint16_t a, Word v);
@@ -199,5 +203,28 @@ AluFn aluHandler(std::uint8_t opcodeByte);
 // Parallel-move and non-parallel handlers by form.
 ExecFn execHandler(Form form, Word opcode);
 void execIllegal(Impl &c, const Decoded &d);
+
+inline std::optional<Word> Impl::controlRegister(std::uint16_t a) const {
+    switch (a) {
+    case 0xFFE0:
+        return pbc;
+    case 0xFFE1:
+        return pcc;
+    case 0xFFE2:
+        return pbddr;
+    case 0xFFE3:
+        return pcddr;
+    case 0xFFE8:
+        return hi.hcr();
+    case 0xFFE9:
+        return hi.hsr();
+    case 0xFFFE:
+        return bcr;
+    case 0xFFFF:
+        return ipr;
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace dsp56k

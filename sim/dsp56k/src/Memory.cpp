@@ -50,35 +50,18 @@ void Impl::busWrite(Space s, std::uint16_t a, Word v, unsigned waitShift) {
 
 Word Impl::readXSlow(std::uint16_t a) {
     if (a >= 0xFFC0) {
-        switch (a) {
-        case 0xFFE0:
-            return pbc;
-        case 0xFFE1:
-            return pcc;
-        case 0xFFE2:
-            return pbddr;
-        case 0xFFE3:
-            return pcddr;
-        case 0xFFE8:
-            return hi.hcr();
-        case 0xFFE9:
-            return hi.hsr();
-        case 0xFFEB: {
+        if (const auto v = controlRegister(a))
+            return *v;
+        if (a == 0xFFEB) {
             const Word v = hi.readHrx();
             updateRequests();
             return v;
         }
-        case 0xFFFE:
-            return bcr;
-        case 0xFFFF:
-            return ipr;
-        default: { // on-chip, but modelled by the board (ports' data, SSI, SCI)
-            BusCycle cycle{clk, 0};
-            const Word v = bus.read(Space::X, a, cycle) & 0xFFFFFF;
-            clk += cycle.waitClocks;
-            return v;
-        }
-        }
+        // on-chip, but modelled by the board (ports' data, SSI, SCI)
+        BusCycle cycle{clk, 0};
+        const Word v = bus.read(Space::X, a, cycle) & 0xFFFFFF;
+        clk += cycle.waitClocks;
+        return v;
     }
     if (a < 0x200 && (r.omr & 0x04))
         return 0; // the mu-law/A-law ROM is not modelled
@@ -173,28 +156,10 @@ Word Impl::peekMem(Space s, std::uint16_t a) {
         if (a < 256)
             return xram[a];
         if (a >= 0xFFC0) {
-            switch (a) {
-            case 0xFFE0:
-                return pbc;
-            case 0xFFE1:
-                return pcc;
-            case 0xFFE2:
-                return pbddr;
-            case 0xFFE3:
-                return pcddr;
-            case 0xFFE8:
-                return hi.hcr();
-            case 0xFFE9:
-                return hi.hsr();
-            case 0xFFEB:
-                return hi.peekHrx();
-            case 0xFFFE:
-                return bcr;
-            case 0xFFFF:
-                return ipr;
-            default:
-                break;
-            }
+            if (const auto v = controlRegister(a))
+                return *v;
+            if (a == 0xFFEB)
+                return hi.peekHrx(); // without the read's side effects
         } else if (a < 0x200 && (r.omr & 0x04)) {
             return 0;
         }
