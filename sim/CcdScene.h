@@ -1,0 +1,52 @@
+// A scene of light as the CCD records it: the light, dark current with the sensor's fixed
+// pattern, the preflash LED, shot noise on all of it, and the converter's read noise and
+// bias pattern. The sky and the flat differ only in their light.
+#pragma once
+
+#include "RandomStream.h"
+#include "Scene.h"
+#include "SceneParameters.h"
+#include "SensorPattern.h"
+
+#include <vector>
+
+namespace sim {
+
+class CcdScene : public Scene {
+public:
+    void Refill(ChargeImage &) override {} // an empty CCD stays empty
+    void Integrate(ChargeImage &area, const Integration &interval) override;
+    ConverterResponse Response() const override { return parameters_.response; }
+    double ConverterNoise(uint32_t serialPosition) override {
+        return pattern_.BiasOffset(serialPosition) + readNoiseCodes_ * noise_.Normal();
+    }
+
+    const SceneParameters &Parameters() const { return parameters_; }
+    // Light reaching an image pixel, through the optics and the pixel's response,
+    // electrons per second.
+    double Light(uint32_t row, uint32_t column) const {
+        return light_[static_cast<size_t>(row) * geometry_.serialSize + column];
+    }
+    // An image pixel's dark current, electrons per second.
+    double DarkCurrent(uint32_t row, uint32_t column) const {
+        return pattern_.DarkRow(row)[column];
+    }
+
+protected:
+    // `light`: image rows x image columns, electrons per second as the sky or the panel
+    // sends it; the optics and the pixels' response are applied here. The same seed gives
+    // the same sensor, optics and noise sequence, whatever the light.
+    CcdScene(const CcdGeometry &geometry, uint64_t seed, const SceneParameters &parameters,
+             std::vector<float> light);
+
+private:
+    CcdGeometry geometry_;
+    SceneParameters parameters_;
+    SensorPattern pattern_;
+    std::vector<float> light_; // image rows x image columns, electrons per second
+    RandomStream noise_;
+    double readNoiseCodes_;
+    std::vector<float> deviates_; // one row's normal deviates
+};
+
+} // namespace sim
