@@ -1,7 +1,8 @@
 // Cost of a scene per pixel against the ramp's: a full KAF 1400 frame cleared, exposed
 // 1 s with the shutter open and converted pixel by pixel through the electronics unit's
 // registers (no DSP), once with the ramp and once with the scene under test, in turns.
-// NsPerPixel* are processor time per image pixel; CostRatio = scene / ramp.
+// NsPerPixel* are processor time per pixel of the frame; CostRatio = scene / ramp. Also
+// the one-time cost of drawing a scene for a KAF 1400.
 #include "RampScene.h"
 #include "Scene.h"
 #include "UnitBench.h"
@@ -64,6 +65,16 @@ BENCHMARK_CAPTURE(SceneAgainstRamp, sky, std::string("sky"))
 BENCHMARK_CAPTURE(SceneAgainstRamp, flat, std::string("flat"))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// Drawing a scene once, when the simulator starts: stars, optics and sensor pattern.
+void SceneSetUp(benchmark::State &state, const std::string &scene) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MakeScene(scene, Kaf1400, 1));
+    }
+}
+
+BENCHMARK_CAPTURE(SceneSetUp, sky, std::string("sky"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SceneSetUp, flat, std::string("flat"))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,6 +28,7 @@ inline Image Crop(const Frame &frame, uint32_t firstColumn, uint32_t columns, ui
     Image image;
     image.columns = columns;
     image.rows = rows ? rows : static_cast<uint32_t>(frame.size()) - firstRow;
+    image.values.reserve(size_t(columns) * image.rows);
     for (uint32_t row = firstRow; row < firstRow + image.rows; ++row) {
         for (uint32_t column = firstColumn; column < firstColumn + columns; ++column) {
             image.values.push_back(frame[row][column]);

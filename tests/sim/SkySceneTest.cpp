@@ -48,24 +48,28 @@ TEST(SkySceneTest, StarCountsGrowWithExposureAndLimitingMagnitude) {
 }
 
 TEST(SkySceneTest, OnlyTheBrightestStarsSaturate) {
-    // The whole default CCD at the default settings.
+    // The whole default CCD at the default settings, the converter at 16 bits and at the
+    // default configuration's 14 bits (which clip at 16383 codes, about 23 000 e-).
     struct Case {
         double seconds;
         double mostSaturated; // share of the stars found
         size_t leastSaturated;
     };
-    const Case cases[] = {{1, 0.01, 0}, {60, 0.02, 1}};
-    UnitBench bench{Kaf1400, std::make_unique<SkyScene>(Kaf1400, 1)};
-    for (const Case &c : cases) {
-        const auto stars = FindStars(ImageArea(bench.Expose(c.seconds, true), Kaf1400));
-        size_t saturated = 0;
-        for (const FoundStar &star : stars) {
-            saturated += star.saturatedRows > 0;
+    const Case cases[] = {{1, 0.02, 0}, {60, 0.03, 1}};
+    for (uint32_t bits : {16u, 14u}) {
+        UnitBench bench{Kaf1400, std::make_unique<SkyScene>(Kaf1400, 1)};
+        bench.Write(io::AdcMode, bits);
+        for (const Case &c : cases) {
+            const auto stars = FindStars(ImageArea(bench.Expose(c.seconds, true), Kaf1400), 3.0, 4,
+                                         (1u << bits) - 1);
+            const auto saturated = static_cast<size_t>(
+                std::count_if(stars.begin(), stars.end(),
+                              [](const FoundStar &star) { return star.saturatedRows > 0; }));
+            EXPECT_GT(stars.size(), 50u) << bits << " bits, " << c.seconds << " s";
+            EXPECT_LE(saturated, c.mostSaturated * stars.size())
+                << bits << " bits, " << c.seconds << " s";
+            EXPECT_GE(saturated, c.leastSaturated) << bits << " bits, " << c.seconds << " s";
         }
-        EXPECT_GT(stars.size(), 50u) << c.seconds << " s";
-        EXPECT_LE(static_cast<double>(saturated), c.mostSaturated * stars.size())
-            << c.seconds << " s";
-        EXPECT_GE(saturated, c.leastSaturated) << c.seconds << " s";
     }
 }
 
