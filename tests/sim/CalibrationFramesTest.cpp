@@ -101,10 +101,17 @@ TEST(CalibrationFramesTest, DarkFramesOfOneSeedSubtractToPureNoise) {
     EXPECT_LE(outliers, 3u);
 }
 
-TEST(CalibrationFramesTest, HotPixelsGrowWithExposure) {
+TEST(CalibrationFramesTest, DarkCurrentAndHotPixelsGrowWithExposure) {
     UnitBench bench{Field, std::make_unique<SkyScene>(Field, 7)};
     const Image ten = ImageArea(bench.Expose(10, false));
     const Image hundred = ImageArea(bench.Expose(100, false));
+    for (const auto &[dark, seconds] : {std::pair{&ten, 10.0}, std::pair{&hundred, 100.0}}) {
+        const double electrons = Defaults.darkElectronsPerSecond * seconds;
+        EXPECT_NEAR((ClippedLevel(dark->values).mean - Converter.biasCode) *
+                        Converter.electronsPerCode,
+                    electrons, 0.05 * electrons + 0.3)
+            << seconds << " s";
+    }
     const double tenLevel = Median(ten.values), hundredLevel = Median(hundred.values);
     const double noise = ClippedLevel(hundred.values).sigma;
     double tenExcess = 0, hundredExcess = 0;

@@ -166,6 +166,23 @@ TEST(SkySceneTest, StarImagesAreAsWideAsTheSeeing) {
     }
 }
 
+TEST(SkySceneTest, StarsAndSkyAppearOnlyWithTheShutterOpen) {
+    const SceneParameters sky;
+    const ConverterResponse converter = sky.response;
+    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 5)};
+    const double seconds = 10;
+    const Frame dark = bench.Expose(seconds, false);
+    const Frame light = bench.Expose(seconds, true);
+    const Level darkLevel = ClippedLevel(ImageArea(dark, Field).values);
+    const Level lightLevel = ClippedLevel(ImageArea(light, Field).values);
+    EXPECT_GT((lightLevel.mean - darkLevel.mean) * converter.electronsPerCode,
+              0.7 * sky.SkyElectronsPerSecond() * seconds);
+    EXPECT_GT(FindStars(ImageArea(light, Field)).size(), 20u);
+    EXPECT_EQ(FindStars(ImageArea(dark, Field)).size(), 0u) << "hot pixels stand alone";
+    // The pre-scan sees no light.
+    EXPECT_NEAR(Mean(Crop(light, 0, Field.preScan).values), converter.biasCode, 1.0);
+}
+
 TEST(SkySceneTest, SameSeedSameFramesOtherSeedOtherField) {
     const CcdGeometry ccd{120, 90, 12, 4};
     auto frameFor = [&](uint64_t seed) {
