@@ -86,6 +86,10 @@ void CameraHead::RowLeft() {
 }
 
 void CameraHead::ShiftRows(uint32_t rows, double now) {
+    if (rows == 0) {
+        Accrue(now); // no movement: the stretch goes on
+        return;
+    }
     CollectCharge(now);
     const uint32_t length = static_cast<uint32_t>(serial_.size());
     for (uint32_t shifted = 0; shifted < rows; ++shifted) {
@@ -100,6 +104,10 @@ void CameraHead::ShiftRows(uint32_t rows, double now) {
 }
 
 void CameraHead::DumpRows(uint32_t rows, double now) {
+    if (rows == 0) {
+        Accrue(now);
+        return;
+    }
     CollectCharge(now);
     // Past a whole image area, further rows only drain empty (or refilled) rows.
     for (uint32_t shifted = 0; shifted < rows; ++shifted) {
@@ -110,6 +118,10 @@ void CameraHead::DumpRows(uint32_t rows, double now) {
 }
 
 void CameraHead::Clear(double now) {
+    // What was collected since the last movement drains with the rest: not worth drawing
+    // (the driver clears several times before each frame).
+    Accrue(now);
+    pending_ = {};
     CollectCharge(now);
     area_.Clear();
     std::fill(serial_.begin(), serial_.end(), 0.0f);

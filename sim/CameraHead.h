@@ -25,10 +25,11 @@ struct FullWell {
 // Times are seconds of simulated time, never decreasing.
 //
 // Charge is collected in the stretches between two parallel movements of the image area
-// (shift, dump, clear) and added in one step at the second one. Stretches in which pixels
-// were converted are the rows of a readout: charge collected there (dark current, smear
-// with an open shutter) is not modelled, which keeps a readout's cost independent of the
-// image size.
+// (shift, dump, clear; of 0 rows none) and added in one step at the second one; a clear
+// drains it unseen.
+// Stretches in which pixels were converted are the rows of a readout: charge collected
+// there (dark current, smear with an open shutter) is not modelled, which keeps a
+// readout's cost independent of the image size.
 class CameraHead {
 public:
     CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells = {});

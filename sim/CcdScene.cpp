@@ -10,6 +10,7 @@ namespace sim {
 
 namespace {
 constexpr uint64_t NoiseStream = 6;
+constexpr size_t ReadNoiseAhead = 1024; // deviates drawn in one go for the converter
 } // namespace
 
 CcdScene::CcdScene(const CcdGeometry &geometry, uint64_t seed, const SceneParameters &parameters,
@@ -18,7 +19,7 @@ CcdScene::CcdScene(const CcdGeometry &geometry, uint64_t seed, const SceneParame
       light_(std::move(light)), noise_(seed, NoiseStream),
       readNoiseCodes_(parameters.response.readNoiseElectrons /
                       parameters.response.electronsPerCode),
-      deviates_(geometry.serialSize) {
+      deviates_(geometry.serialSize), readNoise_(ReadNoiseAhead), nextReadNoise_(ReadNoiseAhead) {
     ApplyOptics(geometry, seed, light_);
     pattern_.ApplyResponse(light_);
 }

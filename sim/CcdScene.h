@@ -8,6 +8,7 @@
 #include "SceneParameters.h"
 #include "SensorPattern.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace sim {
@@ -18,7 +19,11 @@ public:
     void Integrate(ChargeImage &area, const Integration &interval) override;
     ConverterResponse Response() const override { return parameters_.response; }
     double ConverterNoise(uint32_t serialPosition) override {
-        return pattern_.BiasOffset(serialPosition) + readNoiseCodes_ * noise_.Normal();
+        if (nextReadNoise_ == readNoise_.size()) {
+            noise_.FillNormal(readNoise_.data(), readNoise_.size());
+            nextReadNoise_ = 0;
+        }
+        return pattern_.BiasOffset(serialPosition) + readNoiseCodes_ * readNoise_[nextReadNoise_++];
     }
 
     const SceneParameters &Parameters() const { return parameters_; }
@@ -46,7 +51,9 @@ private:
     std::vector<float> light_; // image rows x image columns, electrons per second
     RandomStream noise_;
     double readNoiseCodes_;
-    std::vector<float> deviates_; // one row's normal deviates
+    std::vector<float> deviates_;  // one row's normal deviates
+    std::vector<float> readNoise_; // normal deviates drawn ahead for the converter
+    size_t nextReadNoise_;
 };
 
 } // namespace sim

@@ -42,6 +42,8 @@ const RandomStream::Ziggurat &RandomStream::Tables() {
         }
         for (int i = 0; i < 256; ++i) {
             z.inner[i] = z.edge[i + 1] / z.edge[i];
+            z.edgeSingle[i] = static_cast<float>(z.edge[i]);
+            z.innerSingle[i] = static_cast<float>(z.inner[i]);
         }
         return z;
     }();

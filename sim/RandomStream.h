@@ -37,9 +37,17 @@ public:
         }
         return NormalOutside(layer, u);
     }
+    // Standard normal deviates in single precision, two from each generator step (8 bits
+    // of layer and 24 of fraction each): for noise, at half the cost of Normal().
     void FillNormal(float *out, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<float>(Normal());
+        size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            const uint64_t bits = Bits();
+            out[i] = FloatNormal(static_cast<uint32_t>(bits));
+            out[i + 1] = FloatNormal(static_cast<uint32_t>(bits >> 32));
+        }
+        if (i < count) {
+            out[i] = FloatNormal(static_cast<uint32_t>(Bits()));
         }
     }
 
@@ -50,10 +58,21 @@ private:
     struct Ziggurat {
         double edge[257];
         double inner[256];
+        float edgeSingle[256]; // the same in single precision
+        float innerSingle[256];
     };
     static const Ziggurat &Tables();
     static uint64_t Rotate(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     double NormalOutside(unsigned layer, double u);
+    float FloatNormal(uint32_t bits) {
+        const unsigned layer = bits & 0xFF;
+        // Bits 8-31 as a signed fraction in [-1, 1).
+        const float u = static_cast<float>(static_cast<int32_t>(bits) >> 8) * 0x1p-23f;
+        if (std::fabs(u) < zig_->innerSingle[layer]) {
+            return u * zig_->edgeSingle[layer];
+        }
+        return static_cast<float>(NormalOutside(layer, u));
+    }
 
     uint64_t state_[4];
     const Ziggurat *zig_ = &Tables();

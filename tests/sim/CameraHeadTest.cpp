@@ -148,9 +148,9 @@ TEST(CameraHeadTest, FullPixelsSpillAlongTheirColumnUnlessTheCcdHasAntiBlooming)
         FullWell wells;
         wells.antiBlooming = c.antiBlooming;
         CameraHead head(column, std::make_unique<ColumnScene>(column, c.collected), wells);
-        head.ShiftRows(0, 1.0); // collects the charge
-        std::vector<float> held;
-        for (uint32_t row = 0; row < column.parallelSize; ++row) {
+        head.ShiftRows(1, 1.0); // collects the charge and moves row 0 into the register
+        std::vector<float> held{head.SerialPixel(column.preScan)};
+        for (uint32_t row = 0; row + 1 < column.parallelSize; ++row) {
             held.push_back(head.ImageArea().Row(row)[column.preScan]);
         }
         EXPECT_EQ(held, c.held) << c.name;
@@ -195,7 +195,7 @@ TEST(CameraHeadTest, RampIsRefilledAfterAClearAndOnceEveryRowHasLeft) {
 TEST(CameraHeadTest, ChargeIsCollectedBetweenMovesButNotDuringReadoutRows) {
     std::vector<Integration> log;
     CameraHead head(Small, std::make_unique<FillScene>(0.0f, &log));
-    head.Clear(1.0); // 1 s since power-up, shutter closed
+    head.DumpRows(1, 1.0); // 1 s since power-up, shutter closed
     head.SetPreflash(true, 1.5);
     head.SetPreflash(false, 2.0);
     head.SetShutter(true, 2.0);
@@ -204,13 +204,18 @@ TEST(CameraHeadTest, ChargeIsCollectedBetweenMovesButNotDuringReadoutRows) {
     head.ShiftRows(1, 6.5);
     head.ReadPixels(1);
     head.ShiftRows(1, 7.0); // a readout row: nothing collected
-    ASSERT_EQ(log.size(), 3u);
+    head.Clear(9.0);        // drained: the scene is not asked for those 2 s
+    head.DumpRows(0, 9.2);  // no movement, no stretch ended
+    head.ShiftRows(0, 9.3);
+    head.DumpRows(1, 9.5);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_DOUBLE_EQ(log[0].seconds, 1.0);
     EXPECT_DOUBLE_EQ(log[0].shutterOpenSeconds, 0.0);
     EXPECT_DOUBLE_EQ(log[1].seconds, 5.0);
     EXPECT_DOUBLE_EQ(log[1].shutterOpenSeconds, 3.0);
     EXPECT_DOUBLE_EQ(log[1].preflashSeconds, 0.5);
     EXPECT_DOUBLE_EQ(log[2].seconds, 0.5);
+    EXPECT_DOUBLE_EQ(log[3].seconds, 0.5) << "from the clear on";
 }
 
 } // namespace
