@@ -26,17 +26,6 @@ public:
         return pattern_.BiasOffset(serialPosition) + readNoiseCodes_ * readNoise_[nextReadNoise_++];
     }
 
-    const SceneParameters &Parameters() const { return parameters_; }
-    // Light reaching an image pixel, through the optics and the pixel's response,
-    // electrons per second.
-    double Light(uint32_t row, uint32_t column) const {
-        return light_[static_cast<size_t>(row) * geometry_.serialSize + column];
-    }
-    // An image pixel's dark current, electrons per second.
-    double DarkCurrent(uint32_t row, uint32_t column) const {
-        return pattern_.DarkRow(row)[column];
-    }
-
 protected:
     // `light`: image rows x image columns, electrons per second as the sky or the panel
     // sends it; the optics and the pixels' response are applied here. The same seed gives
@@ -48,7 +37,7 @@ private:
     CcdGeometry geometry_;
     SceneParameters parameters_;
     SensorPattern pattern_;
-    std::vector<float> light_; // image rows x image columns, electrons per second
+    std::vector<float> light_; // image rows x image columns, electrons per second, at the CCD
     RandomStream noise_;
     double readNoiseCodes_;
     std::vector<float> deviates_;  // one row's normal deviates
