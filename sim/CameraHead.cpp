@@ -1,6 +1,8 @@
 // The camera head's CCD.
 #include "CameraHead.h"
 
+#include "Blooming.h"
+
 #include <algorithm>
 
 namespace sim {
@@ -37,15 +39,43 @@ void CameraHead::CollectCharge(double now) {
     Accrue(now);
     if (!converted_ && pending_.seconds > 0) {
         scene_->Integrate(area_, pending_);
-        for (uint32_t row = 0; row < area_.Height(); ++row) {
-            float *pixel = area_.Row(row);
-            for (uint32_t column = 0; column < area_.Width(); ++column) {
-                pixel[column] = std::min(pixel[column], wells_.pixel); // excess blooms away
-            }
-        }
+        LimitToFullWell();
     }
     pending_ = {};
     converted_ = false;
+    serialPosition_ = 0;
+}
+
+void CameraHead::LimitToFullWell() {
+    const uint32_t width = area_.Width();
+    bool any = false;
+    for (uint32_t row = 0; row < area_.Height(); ++row) {
+        const float *pixel = area_.Row(row);
+        if (*std::max_element(pixel, pixel + width) <= wells_.pixel) {
+            continue; // the common case: one pass, nothing full
+        }
+        overflowing_.resize(width);
+        for (uint32_t column = 0; column < width; ++column) {
+            overflowing_[column] |= pixel[column] > wells_.pixel;
+        }
+        any = true;
+    }
+    if (!any) {
+        return;
+    }
+    for (uint32_t column = 0; column < width; ++column) {
+        if (!overflowing_[column]) {
+            continue;
+        }
+        overflowing_[column] = 0;
+        if (wells_.antiBlooming) {
+            for (uint32_t row = 0; row < area_.Height(); ++row) {
+                area_.Row(row)[column] = std::min(area_.Row(row)[column], wells_.pixel);
+            }
+        } else {
+            BloomColumn(area_, column, wells_.pixel);
+        }
+    }
 }
 
 void CameraHead::RowLeft() {
@@ -56,6 +86,10 @@ void CameraHead::RowLeft() {
 }
 
 void CameraHead::ShiftRows(uint32_t rows, double now) {
+    if (rows == 0) {
+        Accrue(now); // no movement: the stretch goes on
+        return;
+    }
     CollectCharge(now);
     const uint32_t length = static_cast<uint32_t>(serial_.size());
     for (uint32_t shifted = 0; shifted < rows; ++shifted) {
@@ -70,6 +104,10 @@ void CameraHead::ShiftRows(uint32_t rows, double now) {
 }
 
 void CameraHead::DumpRows(uint32_t rows, double now) {
+    if (rows == 0) {
+        Accrue(now);
+        return;
+    }
     CollectCharge(now);
     // Past a whole image area, further rows only drain empty (or refilled) rows.
     for (uint32_t shifted = 0; shifted < rows; ++shifted) {
@@ -80,6 +118,10 @@ void CameraHead::DumpRows(uint32_t rows, double now) {
 }
 
 void CameraHead::Clear(double now) {
+    // What was collected since the last movement drains with the rest: not worth drawing
+    // (the driver clears several times before each frame).
+    Accrue(now);
+    pending_ = {};
     CollectCharge(now);
     area_.Clear();
     std::fill(serial_.begin(), serial_.end(), 0.0f);
@@ -95,6 +137,7 @@ float CameraHead::ClockOutPixel() {
 }
 
 void CameraHead::DiscardPixels(uint32_t pixels) {
+    serialPosition_ += std::min(pixels, static_cast<uint32_t>(serial_.size()));
     if (pixels >= serial_.size()) {
         std::fill(serial_.begin(), serial_.end(), 0.0f);
         return;
@@ -107,6 +150,7 @@ void CameraHead::DiscardPixels(uint32_t pixels) {
 double CameraHead::ReadPixels(uint32_t pixels) {
     converted_ = true;
     double node = 0;
+    serialPosition_ += std::max(1u, pixels);
     for (uint32_t pixel = 0; pixel < std::max(1u, pixels); ++pixel) {
         node += ClockOutPixel();
     }

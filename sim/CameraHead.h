@@ -16,15 +16,20 @@ struct FullWell {
     float pixel = 100000.0f;  // electrons an image pixel holds
     float serial = 200000.0f; // electrons a serial register pixel holds
     float node = 300000.0f;   // electrons the output node holds
+    // With an anti-blooming drain the excess of a full image pixel flows away. Without one
+    // (most scientific CCDs) it spills along the pixel's column into the next pixels that
+    // have room, alternately up and down; only a column full from end to end loses charge.
+    bool antiBlooming = false;
 };
 
 // Times are seconds of simulated time, never decreasing.
 //
 // Charge is collected in the stretches between two parallel movements of the image area
-// (shift, dump, clear) and added in one step at the second one. Stretches in which pixels
-// were converted are the rows of a readout: charge collected there (dark current, smear
-// with an open shutter) is not modelled, which keeps a readout's cost independent of the
-// image size.
+// (shift, dump, clear; of 0 rows none) and added in one step at the second one; a clear
+// drains it unseen.
+// Stretches in which pixels were converted are the rows of a readout: charge collected
+// there (dark current, smear with an open shutter) is not modelled, which keeps a
+// readout's cost independent of the image size.
 class CameraHead {
 public:
     CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells = {});
@@ -44,6 +49,9 @@ public:
     // `pixels` (0 counts as 1) clocked into the output node: their summed charge,
     // electrons, limited by the node's full well.
     double ReadPixels(uint32_t pixels);
+    // Serial pixels clocked out (discarded or read) since the last parallel movement: the
+    // position in its row of the next pixel to be clocked out.
+    uint32_t SerialPosition() const { return serialPosition_; }
 
     const CcdGeometry &Geometry() const { return geometry_; }
     Scene &TheScene() { return *scene_; }
@@ -58,6 +66,7 @@ public:
 private:
     void Accrue(double now);
     void CollectCharge(double now);
+    void LimitToFullWell();
     void RowLeft();
     float ClockOutPixel();
 
@@ -68,6 +77,8 @@ private:
     std::vector<float> serial_;
     uint32_t serialFirst_ = 0; // storage index of the pixel next to the output node
     uint32_t rowsLeft_ = 0;    // rows that left the image area since it was last filled
+    uint32_t serialPosition_ = 0;
+    std::vector<uint8_t> overflowing_; // per column of the area, while limiting to the well
 
     bool shutterOpen_ = false;
     bool preflashLit_ = false;

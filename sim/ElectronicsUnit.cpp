@@ -58,13 +58,14 @@ uint64_t ElectronicsUnit::RowClocks(uint64_t rows) const {
 }
 
 uint32_t ElectronicsUnit::Convert() {
+    const uint32_t position = head_.SerialPosition();
     const double charge = head_.ReadPixels(serialBin_);
     if (!preampOn_) {
         return 0;
     }
     const ConverterResponse response = head_.TheScene().Response();
-    const double code =
-        response.biasCode + (charge + head_.TheScene().ReadNoise()) / response.electronsPerCode;
+    const double code = response.biasCode + charge / response.electronsPerCode +
+                        head_.TheScene().ConverterNoise(position);
     const double largest = static_cast<double>((1u << adcBits_) - 1);
     return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
 }

@@ -34,12 +34,19 @@ public:
     // Adds the charge collected in `interval`; the head applies the full well afterwards.
     virtual void Integrate(ChargeImage &area, const Integration &interval) = 0;
     virtual ConverterResponse Response() const = 0;
-    // A normally distributed read-noise sample, electrons.
-    virtual double ReadNoise() = 0;
+    // What the converter adds to the pixel `serialPosition` pixels after the first of its
+    // row (discarded ones counted): read noise, normally distributed, and the bias's fixed
+    // column pattern, in converter codes.
+    virtual double ConverterNoise(uint32_t serialPosition) = 0;
 };
 
-// "sky" or "ramp"; null for an unknown name.
+struct SceneParameters;
+
+// "sky", "flat" or "ramp"; null for an unknown name. The sky and the flat take `parameters`
+// (the defaults without).
 std::unique_ptr<Scene> MakeScene(const std::string &name, const CcdGeometry &geometry,
                                  uint64_t seed);
+std::unique_ptr<Scene> MakeScene(const std::string &name, const CcdGeometry &geometry,
+                                 uint64_t seed, const SceneParameters &parameters);
 
 } // namespace sim

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #ifndef _WIN32
 #include <pwd.h>
@@ -11,10 +12,26 @@
 
 namespace sim {
 
+const SceneSetting SceneSettings[7] = {
+    {"BRANTIS_SIM_LIMITING_MAGNITUDE", &SceneParameters::limitingMagnitude, 0, 25},
+    {"BRANTIS_SIM_SEEING", &SceneParameters::seeingArcsec, 0.2, 30},
+    {"BRANTIS_SIM_SKY_BRIGHTNESS", &SceneParameters::skyBrightness, 10, 25},
+    {"BRANTIS_SIM_STAR_DENSITY", &SceneParameters::starDensity, 0, 10000},
+    {"BRANTIS_SIM_FOCAL_LENGTH", &SceneParameters::focalLengthMm, 10, 100000},
+    {"BRANTIS_SIM_PIXEL_SIZE", &SceneParameters::pixelSizeMicrons, 1, 100},
+    {"BRANTIS_SIM_ZERO_POINT", &SceneParameters::zeroPoint, 10, 30},
+};
+
 namespace {
 const char *Variable(const char *name) {
     const char *value = std::getenv(name);
     return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 } // namespace
 
@@ -44,11 +61,12 @@ std::filesystem::path DefaultStateFile() {
 SimSettings ReadSimSettings(std::vector<std::string> &problems) {
     SimSettings settings;
     if (const char *scene = Variable("BRANTIS_SIM_SCENE")) {
-        if (std::string(scene) == "sky" || std::string(scene) == "ramp") {
-            settings.scene = scene;
+        const std::string name = scene;
+        if (name == "sky" || name == "flat" || name == "ramp") {
+            settings.scene = name;
         } else {
-            problems.push_back(std::string("BRANTIS_SIM_SCENE='") + scene +
-                               "' is neither 'sky' nor 'ramp'; using 'sky'");
+            problems.push_back("BRANTIS_SIM_SCENE='" + name +
+                               "' is not 'sky', 'flat' or 'ramp'; using 'sky'");
         }
     }
     if (const char *seed = Variable("BRANTIS_SIM_SEED")) {
@@ -69,6 +87,31 @@ SimSettings ReadSimSettings(std::vector<std::string> &problems) {
         } else {
             problems.push_back(std::string("BRANTIS_SIM_TIME_FACTOR='") + factor +
                                "' is not a number of 0 or more; using 1");
+        }
+    }
+    for (const SceneSetting &setting : SceneSettings) {
+        const char *text = Variable(setting.variable);
+        if (text == nullptr) {
+            continue;
+        }
+        char *end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (*end == '\0' && value >= setting.least && value <= setting.most) {
+            settings.sky.*setting.field = value;
+        } else {
+            problems.push_back(std::string(setting.variable) + "='" + text +
+                               "' is not a number from " + Number(setting.least) + " to " +
+                               Number(setting.most) + "; using " +
+                               Number(settings.sky.*setting.field));
+        }
+    }
+    if (const char *antiBlooming = Variable("BRANTIS_SIM_ANTIBLOOMING")) {
+        const std::string value = antiBlooming;
+        if (value == "0" || value == "1") {
+            settings.antiBlooming = value == "1";
+        } else {
+            problems.push_back("BRANTIS_SIM_ANTIBLOOMING='" + value +
+                               "' is neither 0 nor 1; using 0");
         }
     }
     const char *state = Variable("BRANTIS_SIM_STATE");

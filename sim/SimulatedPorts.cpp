@@ -45,7 +45,9 @@ private:
     sim::UnitOptions Options(const sim::SimSettings &settings, sim::CardState card) {
         sim::UnitOptions options;
         options.geometry = settings.geometry;
-        options.scene = sim::MakeScene(settings.scene, settings.geometry, settings.seed);
+        options.scene =
+            sim::MakeScene(settings.scene, settings.geometry, settings.seed, settings.sky);
+        options.wells.antiBlooming = settings.antiBlooming;
         options.timeFactor = settings.timeFactor;
         options.card = card;
         options.cardStateChanged = [this](const sim::CardState &state) { Store(state); };

@@ -85,7 +85,8 @@ private:
 SimulatedUnit::SimulatedUnit(UnitOptions options)
     : timeFactor_(options.timeFactor), wallStart_(std::chrono::steady_clock::now()),
       head_(options.geometry,
-            options.scene ? std::move(options.scene) : MakeScene("sky", options.geometry, 1)),
+            options.scene ? std::move(options.scene) : MakeScene("sky", options.geometry, 1),
+            options.wells),
       cable_(std::make_unique<DspCable>()),
       card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
       dsp_(std::make_unique<dsp56k::Core>(electronics_)) {

@@ -18,6 +18,7 @@ namespace sim {
 struct UnitOptions {
     CcdGeometry geometry;
     std::unique_ptr<Scene> scene; // null: the sky scene with seed 1
+    FullWell wells;               // and whether the CCD has anti-blooming
     // Simulated seconds per wall-clock second; 0 runs free of the wall clock.
     double timeFactor = 1.0;
     CardState card;

@@ -6,6 +6,7 @@
 // machine does not distort.
 #include "RampScene.h"
 #include "ReadoutTestProgram.h"
+#include "Scene.h"
 #include "SimulatedUnit.h"
 #include "UnitHost.h"
 
@@ -24,7 +25,7 @@ void FullFrameReadout(benchmark::State &state) {
     const auto bin = static_cast<uint32_t>(state.range(1));
     UnitOptions options;
     options.geometry = ccd;
-    options.scene = std::make_unique<RampScene>(ccd);
+    options.scene = state.range(2) ? MakeScene("sky", ccd, 1) : std::make_unique<RampScene>(ccd);
     options.timeFactor = 0;
     SimulatedUnit unit(std::move(options));
     simtest::UnitHost host(unit);
@@ -59,11 +60,13 @@ void FullFrameReadout(benchmark::State &state) {
 }
 
 // ADC register: 0x05 = 500 kHz (2 us a pixel, the fastest), 0x20 = 200 kHz, 0x3F = 40 kHz.
+// Third argument: 0 the ramp, 1 the sky.
 BENCHMARK(FullFrameReadout)
-    ->Args({0x05, 1})
-    ->Args({0x20, 1})
-    ->Args({0x3F, 1})
-    ->Args({0x05, 2})
+    ->Args({0x05, 1, 0})
+    ->Args({0x20, 1, 0})
+    ->Args({0x3F, 1, 0})
+    ->Args({0x05, 2, 0})
+    ->Args({0x05, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -15,8 +15,11 @@ protected:
     void TearDown() override { Clear(); }
     static void Clear() {
         for (const char *name : {"BRANTIS_SIM_SCENE", "BRANTIS_SIM_SEED", "BRANTIS_SIM_TIME_FACTOR",
-                                 "BRANTIS_SIM_STATE"}) {
+                                 "BRANTIS_SIM_STATE", "BRANTIS_SIM_ANTIBLOOMING"}) {
             ::unsetenv(name);
+        }
+        for (const SceneSetting &setting : SceneSettings) {
+            ::unsetenv(setting.variable);
         }
     }
 };
@@ -30,6 +33,11 @@ TEST_F(SimSettingsTest, DefaultsWithoutTheEnvironment) {
     EXPECT_EQ(settings.timeFactor, 1.0);
     EXPECT_EQ(settings.stateFile, DefaultStateFile());
     EXPECT_EQ(settings.geometry, (CcdGeometry{1317, 1035, 26, 5})) << "a KAF 1400";
+    EXPECT_FALSE(settings.antiBlooming);
+    for (const SceneSetting &setting : SceneSettings) {
+        EXPECT_EQ(settings.sky.*setting.field, SceneParameters{}.*setting.field)
+            << setting.variable;
+    }
 }
 
 struct VariableCase {
@@ -41,6 +49,8 @@ struct VariableCase {
 TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
     const VariableCase cases[] = {
         {"BRANTIS_SIM_SCENE", "ramp", true},        {"BRANTIS_SIM_SCENE", "moon", false},
+        {"BRANTIS_SIM_SCENE", "flat", true},        {"BRANTIS_SIM_ANTIBLOOMING", "1", true},
+        {"BRANTIS_SIM_ANTIBLOOMING", "0", true},    {"BRANTIS_SIM_ANTIBLOOMING", "yes", false},
         {"BRANTIS_SIM_SEED", "12345", true},        {"BRANTIS_SIM_SEED", "0x10", true},
         {"BRANTIS_SIM_SEED", "-3", false},          {"BRANTIS_SIM_SEED", "7x", false},
         {"BRANTIS_SIM_TIME_FACTOR", "100", true},   {"BRANTIS_SIM_TIME_FACTOR", "0", true},
@@ -60,6 +70,7 @@ TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
             EXPECT_EQ(settings.scene, "sky");
             EXPECT_EQ(settings.seed, 1u);
             EXPECT_EQ(settings.timeFactor, 1.0);
+            EXPECT_FALSE(settings.antiBlooming);
         }
     }
     ::setenv("BRANTIS_SIM_SEED", "0x10", 1);
@@ -70,6 +81,44 @@ TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
     EXPECT_EQ(settings.seed, 16u);
     EXPECT_EQ(settings.timeFactor, 0.5);
     EXPECT_EQ(settings.stateFile, "/tmp/somewhere/card.state");
+}
+
+TEST_F(SimSettingsTest, SkyAndTelescopeSettingsTakeNumbersWithinTheirRange) {
+    for (const SceneSetting &setting : SceneSettings) {
+        const double fallback = SceneParameters{}.*setting.field;
+        const double middle = (setting.least + setting.most) / 2;
+        struct Value {
+            std::string text;
+            bool accepted;
+            double taken; // the default when refused
+        };
+        const Value values[] = {
+            {std::to_string(middle), true, middle},
+            {std::to_string(setting.least), true, setting.least},
+            {std::to_string(setting.most), true, setting.most},
+            {std::to_string(setting.least - 1), false, fallback},
+            {std::to_string(setting.most * 2), false, fallback},
+            {"nan", false, fallback},
+            {"5 arcsec", false, fallback},
+        };
+        for (const Value &value : values) {
+            Clear();
+            ::setenv(setting.variable, value.text.c_str(), 1);
+            std::vector<std::string> problems;
+            const SimSettings settings = ReadSimSettings(problems);
+            EXPECT_DOUBLE_EQ(settings.sky.*setting.field, value.taken)
+                << setting.variable << "=" << value.text;
+            if (!value.accepted) {
+                ASSERT_EQ(problems.size(), 1u) << setting.variable << "=" << value.text;
+                EXPECT_NE(problems[0].find(setting.variable), std::string::npos);
+            } else {
+                EXPECT_TRUE(problems.empty()) << setting.variable << "=" << value.text;
+            }
+        }
+    }
+    ::setenv("BRANTIS_SIM_ANTIBLOOMING", "1", 1);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ReadSimSettings(problems).antiBlooming);
 }
 
 TEST_F(SimSettingsTest, DefaultStateFileSitsBesideTheRegistryStore) {

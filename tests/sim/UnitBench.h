@@ -21,8 +21,9 @@ public:
 
 class UnitBench {
 public:
-    UnitBench(const sim::CcdGeometry &geometry, std::unique_ptr<sim::Scene> scene)
-        : head(geometry, std::move(scene)), card(cable, sim::CardState{}), unit(head, card) {
+    UnitBench(const sim::CcdGeometry &geometry, std::unique_ptr<sim::Scene> scene,
+              sim::FullWell wells = {})
+        : head(geometry, std::move(scene), wells), card(cable, sim::CardState{}), unit(head, card) {
         card.Write(0x220 + sim::card::Control,
                    sim::card::ControlFifoRun | sim::card::ControlDspRun);
     }
@@ -58,6 +59,15 @@ public:
             code = Read(sim::io::AdcRead);
         }
         return codes;
+    }
+    // A frame after `seconds` of integration, the shutter open or closed, as a camera's
+    // exposure takes it: clear, expose, read.
+    std::vector<std::vector<uint32_t>> Expose(double seconds, bool open) {
+        Write(sim::io::CcdClear, 1);
+        Write(sim::io::Shutter, open ? 1 : 0);
+        Wait(seconds);
+        Write(sim::io::Shutter, 0);
+        return ReadFrame();
     }
     // A whole frame, row after row, as converted.
     std::vector<std::vector<uint32_t>> ReadFrame() {
