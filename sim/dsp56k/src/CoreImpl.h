@@ -232,7 +232,10 @@ struct Core::Impl {
                            bool subtract) const;
     // Effective address of MMMRRR; newR gets the post-updated Rn (or unchanged).
     std::uint16_t effectiveAddress(unsigned mmmrrr, Word ext, std::uint16_t &newR);
-    std::uint16_t postUpdated(unsigned mm, unsigned n) const; // MM: 00 -Nn 01 +Nn 10 -1 11 +1
+    // Rn after the update of an address-update move or LUA: MM 00 -Nn, 01 +Nn, 10 -1, 11 +1.
+    std::uint16_t postUpdated(unsigned mm, unsigned n) const;
+    // Rn after an XY move's update: MM 00 (Rn) unchanged, 01 +Nn, 10 -1, 11 +1.
+    std::uint16_t xyPostUpdated(unsigned mm, unsigned n) const;
 
     // --- data ALU (DataAlu.cpp)
     std::uint16_t flagsEUNZ(std::int64_t v) const {

@@ -50,8 +50,8 @@ template <bool XRead, bool YRead> void moveXY(Impl &c, const Decoded &d) {
     const unsigned xn = (op >> 8) & 7;
     const unsigned yn = ((op >> 13) & 3) | ((xn & 4) ? 0 : 4);
     const std::uint16_t xAddr = c.r.r[xn], yAddr = c.r.r[yn];
-    const std::uint16_t xNew = c.postUpdated(op >> 11, xn);
-    const std::uint16_t yNew = c.postUpdated(op >> 20, yn);
+    const std::uint16_t xNew = c.xyPostUpdated(op >> 11, xn);
+    const std::uint16_t yNew = c.xyPostUpdated(op >> 20, yn);
     const unsigned xReg = kXyXReg[(op >> 18) & 3], yReg = kXyYReg[(op >> 16) & 3];
     const Word xv = XRead ? c.readX(xAddr) : moveSource(c, xReg);
     const Word yv = YRead ? c.readY(yAddr) : moveSource(c, yReg);
