@@ -83,9 +83,14 @@ std::string memOperand(bool y, unsigned mmmrrr, Word ext, bool marker = true) {
 std::string shortAddress(bool y, unsigned aa) {
     return cat(space(y), "<", hex(aa));
 }
-std::string postUpdate(unsigned mm, unsigned n) {
-    static constexpr unsigned kMmToMmm[4] = {4, 1, 2, 3}; // XY: (Rn) (Rn)+Nn (Rn)- (Rn)+
+// The 2-bit update fields: in XY moves 00 (Rn), 01 (Rn)+Nn, 10 (Rn)-, 11 (Rn)+; in address-update
+// moves and LUA the MMM values 000-011 themselves: (Rn)-Nn, (Rn)+Nn, (Rn)-, (Rn)+.
+std::string xyUpdate(unsigned mm, unsigned n) {
+    static constexpr unsigned kMmToMmm[4] = {4, 1, 2, 3};
     return ea(kMmToMmm[mm & 3] << 3 | n, 0);
+}
+std::string addressUpdate(unsigned mm, unsigned n) {
+    return ea((mm & 3) << 3 | n, 0);
 }
 
 std::string aluText(unsigned byte) {
@@ -133,8 +138,8 @@ std::string moveText(Form form, Word op, Word ext) {
     switch (form) {
     case Form::MoveXY: {
         const unsigned xn = (op >> 8) & 7, yn = ((op >> 13) & 3) | ((xn & 4) ? 0 : 4);
-        const std::string xm = cat("x:", postUpdate(op >> 11, xn)),
-                          ym = cat("y:", postUpdate(op >> 20, yn));
+        const std::string xm = cat("x:", xyUpdate(op >> 11, xn)),
+                          ym = cat("y:", xyUpdate(op >> 20, yn));
         return cat(ordered(w, xm, kXyX[(op >> 18) & 3]), " ",
                    ordered(op & 0x400000, ym, kXyY[(op >> 16) & 3]));
     }
@@ -157,17 +162,18 @@ std::string moveText(Form form, Word op, Word ext) {
     case Form::MoveNone:
         return "";
     case Form::MoveU:
-        return postUpdate(op >> 11, (op >> 8) & 7);
+        return addressUpdate(op >> 11, (op >> 8) & 7);
     case Form::MoveR:
         return cat(kReg6[(op >> 13) & 0x1F], ",", kReg6[(op >> 8) & 0x1F]);
     case Form::MoveI:
         return cat("#", hex((op >> 8) & 0xFF), ",", kReg6[(op >> 16) & 0x1F]);
     case Form::MoveXR1:
-        return cat(ordered(w, memOperand(false, field, ext), kXyX[(op >> 18) & 3]), " ",
+        // the long immediate of class I is written without '>' (a56 refuses it there)
+        return cat(ordered(w, memOperand(false, field, ext, false), kXyX[(op >> 18) & 3]), " ",
                    (op & 0x20000) ? "b," : "a,", (op & 0x10000) ? "y1" : "y0");
     case Form::MoveRY1:
         return cat((op & 0x80000) ? "b," : "a,", (op & 0x40000) ? "x1" : "x0", " ",
-                   ordered(w, memOperand(true, field, ext), kXyY[(op >> 16) & 3]));
+                   ordered(w, memOperand(true, field, ext, false), kXyY[(op >> 16) & 3]));
     case Form::MoveXR2: {
         const char *d = (op & 0x10000) ? "b" : "a";
         return cat(d, ",x:", ea(field, ext), " x0,", d);
@@ -279,7 +285,7 @@ std::string nonParallel(Form form, Word op, Word ext) {
     case JsrEa:
         return cat("jsr ", ea(field, ext));
     case Lua:
-        return cat("lua ", ea(((op >> 11) & 3) << 3 | ((op >> 8) & 7), 0), ",",
+        return cat("lua ", addressUpdate(op >> 11, (op >> 8) & 7), ",",
                    rn((op & 8) ? "n" : "r", op & 7));
     case MovecEa:
         return cat("movec ", ordered(w, memOperand(op & 0x40, field, ext, false), ctrl));
