@@ -32,18 +32,25 @@ template <bool Absolute> void movecMemory(Impl &c, const Decoded &d) {
     }
 }
 
+// The register is read before the address register's update (movem r0,p:(r0)+ stores the old
+// R0), as every move reads its sources first.
 template <bool Absolute> void movem(Impl &c, const Decoded &d) {
     const unsigned field = (d.op >> 8) & 0x3F;
     std::uint16_t addr = static_cast<std::uint16_t>(field), newR = 0;
-    if constexpr (!Absolute) {
+    if constexpr (!Absolute)
         addr = c.effectiveAddress(field, d.ext, newR);
-        c.r.r[field & 7] = newR;
-    }
     const unsigned code = d.op & 0x3F;
-    if (d.op & 0x8000)
-        c.writeReg(code, c.readP(addr));
-    else
-        c.writeP(addr, c.readReg(code));
+    if (d.op & 0x8000) {
+        const Word v = c.readP(addr);
+        if constexpr (!Absolute)
+            c.r.r[field & 7] = newR;
+        c.writeReg(code, v);
+    } else {
+        const Word v = c.readReg(code);
+        if constexpr (!Absolute)
+            c.r.r[field & 7] = newR;
+        c.writeP(addr, v);
+    }
 }
 
 // Tcc JJJD: the source of the transfer (the destination is A or B by D).
