@@ -15,7 +15,6 @@ constexpr std::uint64_t kMask48 = (std::uint64_t{1} << 48) - 1;
 
 // SR bits (2.3)
 constexpr std::uint16_t C = 1, V = 2, Z = 4, N = 8, U = 16, E = 32, L = 64, S = 128;
-constexpr std::uint16_t T = 1u << 13, LF = 1u << 15;
 
 // register codes (5.2)
 constexpr unsigned X0 = 4, X1 = 5, Y0 = 6, Y1 = 7, A0 = 8, B0 = 9, A2 = 10, B2 = 11, A1 = 12,

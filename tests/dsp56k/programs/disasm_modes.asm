@@ -48,7 +48,7 @@
 	move	y0,b b,y:(r7)-n7
 	jmp	(r0)-n0
 	bset	#0,y:(r7)-n7
-	movem	p:(r0)-n0,r7
+	movem	p:(r0)-n0,y1
 	move	x:(r1)+n1,x0
 	move	b1,y:(r6)+n6
 	move	l:(r1)+n1,ab
@@ -59,7 +59,7 @@
 	move	y0,b b,y:(r6)+n6
 	jmp	(r1)+n1
 	bset	#1,y:(r6)+n6
-	movem	p:(r1)+n1,r6
+	movem	p:(r1)+n1,y1
 	move	x:(r2)-,x0
 	move	b1,y:(r5)-
 	move	l:(r2)-,ab
@@ -70,7 +70,7 @@
 	move	y0,b b,y:(r5)-
 	jmp	(r2)-
 	bset	#2,y:(r5)-
-	movem	p:(r2)-,r5
+	movem	p:(r2)-,y1
 	move	x:(r3)+,x0
 	move	b1,y:(r4)+
 	move	l:(r3)+,ab
@@ -81,7 +81,7 @@
 	move	y0,b b,y:(r4)+
 	jmp	(r3)+
 	bset	#3,y:(r4)+
-	movem	p:(r3)+,r4
+	movem	p:(r3)+,y1
 	move	x:(r4),x0
 	move	b1,y:(r3)
 	move	l:(r4),ab
@@ -92,7 +92,7 @@
 	move	y0,b b,y:(r3)
 	jmp	(r4)
 	bset	#4,y:(r3)
-	movem	p:(r4),r3
+	movem	p:(r4),y1
 	move	x:(r5+n5),x0
 	move	b1,y:(r2+n2)
 	move	l:(r5+n5),ab
@@ -103,7 +103,7 @@
 	move	y0,b b,y:(r2+n2)
 	jmp	(r5+n5)
 	bset	#5,y:(r2+n2)
-	movem	p:(r5+n5),r2
+	movem	p:(r5+n5),y1
 	move	x:-(r6),x0
 	move	b1,y:-(r1)
 	move	l:-(r6),ab
@@ -114,7 +114,7 @@
 	move	y0,b b,y:-(r1)
 	jmp	-(r6)
 	bset	#6,y:-(r1)
-	movem	p:-(r6),r1
+	movem	p:-(r6),y1
 	move	x:$1234,n5
 	move	#>$123456,y1
 	move	l:$2345,b10
