@@ -150,8 +150,9 @@ void subr(Impl &c, Word op) { // D/2 - S
     const std::int64_t s = source<Src::Acc>(c, op), h = d >> 1;
     storeArith(c, d, h - s, borrowOfSub(h, s, 0), kArithFlags);
 }
-// ADDL/SUBL: 2D +/- S. C is the carry (borrow) of the 56-bit addition of 2D and S, as for
-// ADD/SUB: our notes take C from the addition (and V from it or from the shift changing bit 55).
+// ADDL/SUBL: 2D +/- S. C is the carry (borrow) out of bit 55 of the 56-bit addition of 2D and S,
+// as for ADD/SUB: our notes give C "from the addition" (marked as not confirmed, with nothing that
+// says otherwise), and V from the addition or from the shift changing bit 55.
 void addl(Impl &c, Word op) {
     std::int64_t &d = destination(c, op);
     const std::int64_t s = source<Src::Acc>(c, op), twice = sext56(d << 1);

@@ -70,6 +70,9 @@ Word Impl::readReg(unsigned code) {
         return h;
     }
     case reg::SSL:
+        // With the stack empty (SP = 0) this is entry 0, which no push writes: our notes say SSH
+        // and SSL always show the entry at the current pointer and give no other value for an
+        // empty stack, so the entry is read as it is.
         return r.ssl[r.sp & 0xF];
     case reg::LA:
         return r.la;
