@@ -344,15 +344,17 @@ constexpr std::array kAluForms = {
     AluForm{"1QQQdk11", &macr},
 };
 
-// The handler of each opcode byte; nullptr for the five unassigned ones.
-constexpr std::array<AluFn, 256> kAluByByte = [] {
-    std::array<AluFn, 256> t{};
+// The row of each opcode byte; -1 for the five unassigned ones. (Row numbers rather than the
+// handlers themselves: GCC's sanitizers make comparing function addresses non-constant.)
+constexpr std::array<std::int8_t, 256> kAluRowOfByte = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
     for (unsigned byte = 0; byte < 256; ++byte)
-        for (const AluForm &f : kAluForms)
-            if ((byte & f.mask) == f.value) {
-                if (t[byte])
+        for (std::size_t i = 0; i < kAluForms.size(); ++i)
+            if ((byte & kAluForms[i].mask) == kAluForms[i].value) {
+                if (t[byte] >= 0)
                     throw "two data ALU patterns match one opcode byte";
-                t[byte] = f.fn;
+                t[byte] = static_cast<std::int8_t>(i);
             }
     return t;
 }();
@@ -361,7 +363,7 @@ constexpr bool onlyTheUnassignedBytesAreFree() {
     for (unsigned byte = 0; byte < 256; ++byte) {
         const bool unassigned =
             byte == 0x04 || byte == 0x08 || byte == 0x0C || byte == 0x15 || byte == 0x1D;
-        if ((kAluByByte[byte] == nullptr) != unassigned)
+        if ((kAluRowOfByte[byte] < 0) != unassigned)
             return false;
     }
     return true;
@@ -372,7 +374,8 @@ static_assert(onlyTheUnassignedBytesAreFree(),
 } // namespace
 
 AluFn aluHandler(std::uint8_t byte) {
-    return kAluByByte[byte];
+    const int row = kAluRowOfByte[byte];
+    return row < 0 ? nullptr : kAluForms[static_cast<std::size_t>(row)].fn;
 }
 
 bool Impl::condition(unsigned cccc) const {
