@@ -14,6 +14,7 @@ targets=(
   "fuzz_duration duration"
   "fuzz_intconv intconv"
   "fuzz_dsp56k dsp56k"
+  "fuzz_dsp56k_differential dsp56k_differential"
   "fuzz_exports exports"
 )
 

@@ -12,7 +12,10 @@ std::string sourcePath(const std::string &name) {
 }
 
 std::vector<ObjectWord> loadObject(const std::string &name) {
-    const std::string path = std::string(DSP56K_PROGRAM_DIR) + "/" + name + ".out";
+    return readObject(std::string(DSP56K_PROGRAM_DIR) + "/" + name + ".out");
+}
+
+std::vector<ObjectWord> readObject(const std::string &path) {
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("no object file " + path);

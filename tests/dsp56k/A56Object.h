@@ -16,6 +16,8 @@ struct ObjectWord {
 
 // Words of <name>.out assembled at build time; symbol lines are skipped.
 std::vector<ObjectWord> loadObject(const std::string &name);
+// Words of an a56 object file anywhere.
+std::vector<ObjectWord> readObject(const std::string &path);
 // P-space words in address order from 0 (gaps zero), as a host boot would send them.
 std::vector<Word> programImage(const std::vector<ObjectWord> &words);
 void loadInto(Core &core, const std::vector<ObjectWord> &words);

@@ -9,8 +9,8 @@ namespace dsp56k::test {
 namespace {
 
 Form firstMatch(Word op) {
-    for (const auto &f : kFormPatterns)
-        if ((op & f.mask) == f.value)
+    for (const auto &f : instructionForms())
+        if (f.matches(op))
             return f.form;
     return Form::Unknown;
 }

@@ -68,4 +68,17 @@ inline std::uint16_t Impl::postUpdated(unsigned mm, unsigned n) const {
     }
 }
 
+inline std::uint16_t Impl::xyPostUpdated(unsigned mm, unsigned n) const {
+    switch (mm & 3) {
+    case 0:
+        return r.r[n];
+    case 1:
+        return offsetBy(n, r.r[n], r.n[n], false);
+    case 2:
+        return offsetBy(n, r.r[n], 1, true);
+    default:
+        return offsetBy(n, r.r[n], 1, false);
+    }
+}
+
 } // namespace dsp56k

@@ -38,15 +38,15 @@ void Impl::hardwareReset(OperatingMode mode) {
         d.valid = false;
     hi.reset();
     bcr = 0xFFFF;
-    waiting = stopped = booting = false;
-    spinning = illegalRaised = fastIrq = traceArmed = false;
-    swiRequest = illegalRequest = stackErrorRequest = traceRequest = false;
-    irqAEdge = irqBEdge = false;
+    state = RunState::Running;
+    spinning = illegalTaken = traceArmed = false;
+    fast = FastInterrupt{};
+    latched.clear();
     resetPeripherals();
     clk += kResetClocks;
     switch (mode) {
     case OperatingMode::Bootstrap:
-        booting = true;
+        state = RunState::Booting;
         bootAddress = 0;
         pbc = 1; // the boot ROM turns the host interface on
         r.pc = 0;
@@ -64,7 +64,7 @@ void Impl::hardwareReset(OperatingMode mode) {
 // The boot ROM's effect: words from HRX into P:$0000.., ended by the 512th word or by HF0.
 // A word already received is always taken before HF0 is looked at.
 void Impl::bootStep() {
-    while (booting) {
+    while (state == RunState::Booting) {
         if (hi.receiveFull()) {
             writeP(bootAddress, hi.readHrx());
             ++bootAddress;
@@ -74,7 +74,7 @@ void Impl::bootStep() {
         } else if (!hi.hf0()) {
             return;
         }
-        booting = false;
+        state = RunState::Running;
         setOmr(static_cast<std::uint8_t>((r.omr & ~0x07) | 0x02)); // mode 2, data ROMs off
         r.pc = 0;
         r.r[0] = bootAddress;
@@ -84,113 +84,69 @@ void Impl::bootStep() {
 
 void Impl::updateRequests() {
     const bool hostLevel = levelOf((ipr >> 10) & 3) >= 0;
-    const bool irqAReq = levelOf(ipr & 3) >= 0 && ((ipr & 0x04) ? irqAEdge : irqA);
-    const bool irqBReq = levelOf((ipr >> 3) & 3) >= 0 && ((ipr & 0x20) ? irqBEdge : irqB);
-    anyRequest =
-        illegalRequest || stackErrorRequest || traceRequest || swiRequest || irqAReq || irqBReq ||
-        (hostLevel && (hi.commandRequest() || hi.receiveRequest() || hi.transmitRequest()));
-    if (anyRequest)
+    requested = latched;
+    // the pins' edges count only where IPR makes the pin edge-triggered, their levels elsewhere
+    requested.set(Interrupt::IrqA,
+                  levelOf(ipr & 3) >= 0 && ((ipr & 0x04) ? latched.has(Interrupt::IrqA) : irqAPin));
+    requested.set(Interrupt::IrqB, levelOf((ipr >> 3) & 3) >= 0 &&
+                                       ((ipr & 0x20) ? latched.has(Interrupt::IrqB) : irqBPin));
+    requested.set(Interrupt::HostCommand, hostLevel && hi.commandRequest());
+    requested.set(Interrupt::HostReceive, hostLevel && hi.receiveRequest());
+    requested.set(Interrupt::HostTransmit, hostLevel && hi.transmitRequest());
+    if (!requested.empty())
         attention = true;
 }
 
 namespace {
 
-enum class Source {
-    Illegal,
-    StackError,
-    Trace,
-    Swi,
-    IrqA,
-    IrqB,
-    HostCommand,
-    HostReceive,
-    HostTransmit
-};
-
 struct Pick {
     bool found = false;
-    Source source{};
+    Interrupt source{};
     int level = -1;
     std::uint16_t vector = 0;
 };
 
-} // namespace
-
-static Pick pickInterrupt(const Impl &c) {
-    Pick p;
-    // level 3, in fixed priority order
-    const std::pair<bool, std::pair<Source, std::uint16_t>> level3[] = {
-        {c.illegalRequest, {Source::Illegal, vec::Illegal}},
-        {c.stackErrorRequest, {Source::StackError, vec::StackError}},
-        {c.traceRequest, {Source::Trace, vec::Trace}},
-        {c.swiRequest, {Source::Swi, vec::Swi}},
-    };
-    for (const auto &[requested, what] : level3)
-        if (requested)
-            return Pick{true, what.first, 3, what.second};
+// The requested source the SR mask lets through with the highest level (ties: the earlier source).
+Pick pickInterrupt(const Impl &c) {
+    static constexpr std::array<std::uint16_t, kInterruptSources> kVector = {
+        vec::Illegal, vec::StackError, vec::Trace,       vec::Swi,         vec::IrqA,
+        vec::IrqB,    0 /* CVR */,     vec::HostReceive, vec::HostTransmit};
     const int mask = (c.r.sr >> 8) & 3;
     const int hostLevel = levelOf((c.ipr >> 10) & 3);
-    const int irqALevel = levelOf(c.ipr & 3), irqBLevel = levelOf((c.ipr >> 3) & 3);
-    // maskable sources in tie-break order
-    const struct {
-        bool requested;
-        int level;
-        Source source;
-        std::uint16_t vector;
-    } maskable[] = {
-        {((c.ipr & 0x04) ? c.irqAEdge : c.irqA), irqALevel, Source::IrqA, vec::IrqA},
-        {((c.ipr & 0x20) ? c.irqBEdge : c.irqB), irqBLevel, Source::IrqB, vec::IrqB},
-        {c.hi.commandRequest(), hostLevel, Source::HostCommand,
-         static_cast<std::uint16_t>(2 * c.hi.commandVector())},
-        {c.hi.receiveRequest(), hostLevel, Source::HostReceive, vec::HostReceive},
-        {c.hi.transmitRequest(), hostLevel, Source::HostTransmit, vec::HostTransmit},
-    };
-    for (const auto &m : maskable) {
-        if (m.requested && m.level >= 0 && m.level >= mask && m.level > p.level)
-            p = Pick{true, m.source, m.level, m.vector};
+    const std::array<int, kInterruptSources> level = {
+        3, 3, 3, 3, levelOf(c.ipr & 3), levelOf((c.ipr >> 3) & 3), hostLevel, hostLevel, hostLevel};
+    Pick p;
+    for (unsigned i = 0; i < kInterruptSources; ++i) {
+        const auto source = static_cast<Interrupt>(i);
+        if (!c.requested.has(source) || level[i] < mask || level[i] <= p.level)
+            continue;
+        const std::uint16_t vector = source == Interrupt::HostCommand
+                                         ? static_cast<std::uint16_t>(2 * c.hi.commandVector())
+                                         : kVector[i];
+        p = Pick{true, source, level[i], vector};
     }
     return p;
 }
 
+} // namespace
+
 bool Impl::interruptAcceptable() const {
-    return anyRequest && pickInterrupt(*this).found;
+    return !requested.empty() && pickInterrupt(*this).found;
 }
 
 bool Impl::serviceInterrupt() {
     const Pick p = pickInterrupt(*this);
     if (!p.found)
         return false;
-    switch (p.source) {
-    case Source::Illegal:
-        illegalRequest = false;
-        illegalRaised = true;
-        break;
-    case Source::StackError:
-        stackErrorRequest = false;
-        break;
-    case Source::Trace:
-        traceRequest = false;
-        break;
-    case Source::Swi:
-        swiRequest = false;
-        break;
-    case Source::IrqA:
-        irqAEdge = false;
-        break;
-    case Source::IrqB:
-        irqBEdge = false;
-        break;
-    case Source::HostCommand:
+    // host receive/transmit stay requested while their condition holds; an edge is consumed
+    latched.remove(p.source);
+    if (p.source == Interrupt::Illegal)
+        illegalTaken = true;
+    else if (p.source == Interrupt::HostCommand)
         hi.acceptCommand();
-        break;
-    default: // host receive/transmit stay requested while their condition holds
-        break;
-    }
     // the two vector words run as if inserted into the program (a JSR there makes it long)
-    fastIrq = true;
-    fastIrqReturn = r.pc;
-    fastIrqEnd = static_cast<std::uint16_t>(p.vector + 2);
-    fastIrqLevel = static_cast<std::uint8_t>(p.level);
+    fast = FastInterrupt{true, static_cast<std::uint16_t>(p.vector + 2), r.pc,
+                         static_cast<std::uint8_t>(p.level)};
     r.pc = p.vector;
     updateRequests();
     attention = true;
@@ -250,26 +206,30 @@ RunResult Impl::run(std::uint64_t until) {
             stopRequested = false;
             return RunResult{StopReason::StopRequested, clk};
         }
-        if (heldInReset)
+        switch (state) {
+        case RunState::HeldInReset:
             return idleUntil(StopReason::HeldInReset);
-        if (booting) {
+        case RunState::Booting:
             bootStep();
-            if (booting)
+            if (state == RunState::Booting)
                 return idleUntil(StopReason::Booting);
-        }
-        if (stopped) {
-            if (!irqA)
+            break;
+        case RunState::Stopped:
+            if (!irqAPin)
                 return idleUntil(StopReason::Stopped);
-            stopped = false;
-        }
-        if (waiting) {
+            state = RunState::Running;
+            break;
+        case RunState::Waiting:
             if (!interruptAcceptable())
                 return idleUntil(StopReason::Waiting);
-            waiting = false;
-            if (serviceInterrupt() && illegalRaised) {
-                illegalRaised = false;
+            state = RunState::Running;
+            if (serviceInterrupt() && illegalTaken) {
+                illegalTaken = false;
                 return RunResult{StopReason::IllegalInstruction, clk};
             }
+            break;
+        case RunState::Running:
+            break;
         }
         if (clk >= until)
             return RunResult{StopReason::BudgetReached, clk};
@@ -300,19 +260,17 @@ RunResult Impl::run(std::uint64_t until) {
         if (trace && d) {
             trace(TraceRecord{pc, d->op, d->ext, clk, disassemble(d->op, d->ext)});
         }
-        if (fastIrq && d) {
-            if (r.pc == fastIrqEnd)
-                r.pc = fastIrqReturn, fastIrq = false;
-            else if (r.pc < fastIrqEnd - 2 || r.pc > fastIrqEnd)
-                fastIrq = false; // left the vector by a jump
+        if (fast.active && d) {
+            if (r.pc == fast.end)
+                r.pc = fast.resumeAt, fast.active = false;
+            else if (r.pc < fast.end - 2 || r.pc > fast.end)
+                fast.active = false; // left the vector by a jump
         }
-        if (traceArmed) { // the instruction started in trace mode
-            traceRequest = true;
-            updateRequests();
-        }
+        if (traceArmed) // the instruction started in trace mode
+            request(Interrupt::Trace);
         if (spinning) {
             spinning = false;
-            if (spinDetection && !stopRequested && !fastIrq && !interruptAcceptable() && d) {
+            if (spinDetection && !stopRequested && !fast.active && !interruptAcceptable() && d) {
                 // nothing can change until the next outside event: skip whole iterations
                 if (clk < until) {
                     const std::uint64_t cost = std::max<std::uint64_t>(d->clocks, 2);
@@ -322,16 +280,15 @@ RunResult Impl::run(std::uint64_t until) {
                 return RunResult{StopReason::IdleSpin, clk};
             }
         }
-        if (waiting || stopped)
-            continue; // the top of the loop wakes them
-        if (!fastIrq && anyRequest && serviceInterrupt() && illegalRaised) {
-            illegalRaised = false;
+        if (state != RunState::Running)
+            continue; // the top of the loop wakes WAIT and STOP
+        if (!fast.active && !requested.empty() && serviceInterrupt() && illegalTaken) {
+            illegalTaken = false;
             return RunResult{StopReason::IllegalInstruction, clk};
         }
         // the next instruction is traced if it starts with T set outside an interrupt vector
-        traceArmed = (r.sr & sr::T) && !fastIrq;
-        attention =
-            attention || fastIrq || anyRequest || (r.sr & sr::T) || trace || waiting || stopped;
+        traceArmed = (r.sr & sr::T) && !fast.active;
+        attention = attention || fast.active || !requested.empty() || (r.sr & sr::T) || trace;
     }
 }
 
@@ -341,17 +298,14 @@ Core::Core(Bus &bus) : impl_(std::make_unique<Impl>(bus)) {}
 Core::~Core() = default;
 
 void Core::reset(OperatingMode mode) {
-    impl_->heldInReset = false;
     impl_->hardwareReset(mode);
 }
 
 void Core::setResetLine(bool held) {
     if (held) {
         impl_->hardwareReset(OperatingMode::Bootstrap);
-        impl_->booting = false;
-        impl_->heldInReset = true;
-    } else if (impl_->heldInReset) {
-        impl_->heldInReset = false;
+        impl_->state = RunState::HeldInReset;
+    } else if (impl_->state == RunState::HeldInReset) {
         impl_->hardwareReset(OperatingMode::Bootstrap);
     }
 }
@@ -395,16 +349,16 @@ void Core::hostWrite(unsigned reg, std::uint8_t value) {
 }
 
 void Core::setIrqA(bool asserted) {
-    if (asserted && !impl_->irqA)
-        impl_->irqAEdge = true;
-    impl_->irqA = asserted;
+    if (asserted && !impl_->irqAPin)
+        impl_->latched.add(Interrupt::IrqA);
+    impl_->irqAPin = asserted;
     impl_->updateRequests();
 }
 
 void Core::setIrqB(bool asserted) {
-    if (asserted && !impl_->irqB)
-        impl_->irqBEdge = true;
-    impl_->irqB = asserted;
+    if (asserted && !impl_->irqBPin)
+        impl_->latched.add(Interrupt::IrqB);
+    impl_->irqBPin = asserted;
     impl_->updateRequests();
 }
 

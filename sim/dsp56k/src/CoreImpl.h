@@ -12,9 +12,7 @@
 
 namespace dsp56k {
 
-struct Decoded;
 using Impl = Core::Impl;
-using ExecFn = void (*)(Impl &, const Decoded &);
 using AluFn = void (*)(Impl &, Word opcode);
 
 // One pre-decoded instruction: handler, data ALU handler (parallel forms), operands, time.
@@ -48,6 +46,54 @@ inline constexpr std::uint16_t Reset = 0x00, StackError = 0x02, Trace = 0x04, Sw
                                IrqA = 0x08, IrqB = 0x0A, HostReceive = 0x20, HostTransmit = 0x22,
                                Illegal = 0x3E;
 }
+
+// What the core does between instructions.
+enum class RunState : std::uint8_t {
+    Running,
+    HeldInReset, // the reset line is held
+    Booting,     // the boot ROM waits for the next word (or HF0) from the host
+    Waiting,     // WAIT: until an enabled interrupt is requested
+    Stopped,     // STOP: until reset or IRQA
+};
+
+// Interrupt sources the core raises, in priority order: the level-3 sources in their fixed
+// order, then the maskable ones in their tie-break order for equal levels.
+enum class Interrupt : std::uint8_t {
+    Illegal,
+    StackError,
+    Trace,
+    Swi,
+    IrqA,
+    IrqB,
+    HostCommand,
+    HostReceive,
+    HostTransmit,
+};
+inline constexpr unsigned kInterruptSources = 9;
+
+class InterruptSet {
+public:
+    void add(Interrupt i) { bits_ = static_cast<std::uint16_t>(bits_ | bit(i)); }
+    void remove(Interrupt i) { bits_ = static_cast<std::uint16_t>(bits_ & ~bit(i)); }
+    void set(Interrupt i, bool on) { on ? add(i) : remove(i); }
+    bool has(Interrupt i) const { return bits_ & bit(i); }
+    bool empty() const { return bits_ == 0; }
+    void clear() { bits_ = 0; }
+
+private:
+    static constexpr std::uint16_t bit(Interrupt i) {
+        return static_cast<std::uint16_t>(1u << static_cast<unsigned>(i));
+    }
+    std::uint16_t bits_ = 0;
+};
+
+// The two words of an interrupt vector running as if inserted into the program.
+struct FastInterrupt {
+    bool active = false;
+    std::uint16_t end = 0;      // the address after the two vector words
+    std::uint16_t resumeAt = 0; // where the interrupted program continues
+    std::uint8_t level = 0;     // the interrupt's level, for the mask if a JSR makes it long
+};
 
 inline constexpr std::int64_t sext56(std::int64_t v) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) << 8) >> 8;
@@ -83,27 +129,27 @@ struct Core::Impl {
     HostInterface hi;
 
     // run state
-    bool heldInReset = false;
-    bool booting = false;
+    RunState state = RunState::Running;
     std::uint16_t bootAddress = 0;
-    bool waiting = false;
-    bool stopped = false;
+    // Requests that stay until serviced: SWI, illegal instruction, stack error, trace, and the
+    // IRQ pins' edges (taken only when IPR makes that pin edge-triggered).
+    InterruptSet latched;
+    // Every source requesting now (masked or not): the latched ones and the level conditions of
+    // the pins and the host port, where IPR gives the source a level. Kept by updateRequests().
+    InterruptSet requested;
+    bool irqAPin = false, irqBPin = false; // asserted
+    FastInterrupt fast;
+    bool spinDetection = true; // option: skip idle polling loops
+    bool running = false;      // inside run()
+
+    // Signals of the instruction just executed to the run loop.
     bool attention = false;     // something needs the slow path after the next instruction
-    bool running = false;       // inside run()
+    bool jumped = false;        // the instruction changed the flow (no loop-end check)
+    bool spinning = false;      // the instruction jumped to itself on a poll
     bool stopRequested = false; // the bus asked run() to return after this instruction
-    bool jumped = false;        // the instruction just executed changed the flow
-    bool spinning = false;      // the instruction just executed jumped to itself on a poll
-    bool illegalRaised = false;
-    bool spinDetection = true;
-    bool irqA = false, irqB = false, irqAEdge = false, irqBEdge = false;
-    bool swiRequest = false, illegalRequest = false, stackErrorRequest = false,
-         traceRequest = false;
-    bool anyRequest = false; // any interrupt source requests (masked or not)
-    bool traceArmed = false; // the instruction about to run started with SR.T set
-    bool fastIrq = false;    // executing the two words of a fast interrupt
-    std::uint16_t fastIrqEnd = 0, fastIrqReturn = 0;
-    std::uint8_t fastIrqLevel = 0;
-    std::uint16_t curPc = 0; // address of the instruction being executed
+    bool illegalTaken = false;  // the illegal-instruction interrupt was just taken
+    bool traceArmed = false;    // the instruction about to run started with SR.T set
+    std::uint16_t curPc = 0;    // address of the instruction being executed
     std::function<void(const TraceRecord &)> trace;
 
     // --- run loop (Core.cpp)
@@ -116,6 +162,10 @@ struct Core::Impl {
     void updateRequests();
     bool serviceInterrupt(); // takes the highest acceptable pending interrupt, if any
     bool interruptAcceptable() const;
+    void request(Interrupt i) { // a latched source (SWI, illegal, stack error, trace)
+        latched.add(i);
+        updateRequests();
+    }
     void bootStep();
 
     // --- memory map (Memory.cpp)
@@ -182,7 +232,10 @@ struct Core::Impl {
                            bool subtract) const;
     // Effective address of MMMRRR; newR gets the post-updated Rn (or unchanged).
     std::uint16_t effectiveAddress(unsigned mmmrrr, Word ext, std::uint16_t &newR);
-    std::uint16_t postUpdated(unsigned mm, unsigned n) const; // MM: 00 -Nn 01 +Nn 10 -1 11 +1
+    // Rn after the update of an address-update move or LUA: MM 00 -Nn, 01 +Nn, 10 -1, 11 +1.
+    std::uint16_t postUpdated(unsigned mm, unsigned n) const;
+    // Rn after an XY move's update: MM 00 (Rn) unchanged, 01 +Nn, 10 -1, 11 +1.
+    std::uint16_t xyPostUpdated(unsigned mm, unsigned n) const;
 
     // --- data ALU (DataAlu.cpp)
     std::uint16_t flagsEUNZ(std::int64_t v) const {
@@ -200,9 +253,6 @@ struct Core::Impl {
 
 // Data ALU opcode byte -> handler (nullptr = unassigned byte).
 AluFn aluHandler(std::uint8_t opcodeByte);
-// Parallel-move and non-parallel handlers by form.
-ExecFn execHandler(Form form, Word opcode);
-void execIllegal(Impl &c, const Decoded &d);
 
 inline std::optional<Word> Impl::controlRegister(std::uint16_t a) const {
     switch (a) {

@@ -1,16 +1,23 @@
-// Data ALU: the opcode byte of parallel instructions, DIV, NORM and the condition codes.
-#include "DataAlu.h"
+// Data ALU: a named handler for each operation of the parallel instructions' opcode byte, the
+// byte table built from the manual's bit patterns, DIV, NORM and the condition codes.
+#include "CoreImpl.h"
+#include "Handlers.h"
+
+#include <array>
+#include <string_view>
 
 namespace dsp56k {
 namespace {
 
 constexpr std::uint16_t kArithFlags = sr::E | sr::U | sr::N | sr::Z | sr::V | sr::C;
+constexpr std::uint16_t kArithFlagsButC = kArithFlags & ~sr::C;
 
-bool bit55(std::int64_t v) {
+bool bit55(std::int64_t v) { // values are kept sign-extended from bit 55
     return v < 0;
-} // values are kept sign-extended from bit 55
+}
 
-// Stores an exact (possibly 57-bit) result, sets E U N Z V C and L on overflow.
+// Stores an exact (possibly 57-bit) result, sets the flags of mask (E U N Z V C) and L on
+// overflow.
 [[gnu::always_inline]] inline void storeArith(Impl &c, std::int64_t &d, std::int64_t exact,
                                               bool carry, std::uint16_t mask) {
     const std::int64_t res = sext56(exact);
@@ -23,16 +30,16 @@ bool bit55(std::int64_t v) {
 }
 
 bool carryOfAdd(std::int64_t d, std::int64_t s, unsigned cin) {
-    return (((static_cast<std::uint64_t>(d) & kMask56) + (static_cast<std::uint64_t>(s) & kMask56) +
-             cin) >>
-            56) &
-           1;
+    const std::uint64_t sum =
+        (static_cast<std::uint64_t>(d) & kMask56) + (static_cast<std::uint64_t>(s) & kMask56) + cin;
+    return (sum >> 56) & 1;
 }
 bool borrowOfSub(std::int64_t d, std::int64_t s, unsigned cin) {
     return (static_cast<std::uint64_t>(d) & kMask56) <
            (static_cast<std::uint64_t>(s) & kMask56) + cin;
 }
 
+// Convergent rounding at bit k - 24 of the scaling mode.
 std::int64_t roundAt(const Impl &c, std::int64_t v) {
     const int rb = c.scaleK() - 24;
     const std::int64_t lowMask = (std::int64_t{1} << (rb + 1)) - 1;
@@ -42,41 +49,36 @@ std::int64_t roundAt(const Impl &c, std::int64_t v) {
     return t & ~lowMask;
 }
 
-// Source operand of a non-multiply opcode as a 56-bit value (JJJ field, D = destination).
-std::int64_t source(const Impl &c, unsigned jjj, bool destB) {
-    switch (jjj) {
-    case 0:
-    case 1:
-        return destB ? c.r.a : c.r.b;
-    case 2:
-        return sext48((std::int64_t{c.r.x1} << 24) | c.r.x0);
-    case 3:
-        return sext48((std::int64_t{c.r.y1} << 24) | c.r.y0);
-    case 4:
-        return Impl::accFrom24(c.r.x0);
-    case 5:
-        return Impl::accFrom24(c.r.y0);
-    case 6:
-        return Impl::accFrom24(c.r.x1);
-    default:
-        return Impl::accFrom24(c.r.y1);
+std::int64_t &destination(Impl &c, Word op) { // D (bit 3): A or B
+    return c.acc(op & 0x08);
+}
+
+// Where the source of a two-operand opcode comes from (the JJJ field).
+enum class Src {
+    Acc,  // JJJ = 000/001: the other accumulator
+    Long, // JJJ = 01J: X (X1:X0) or Y (Y1:Y0), 48 bits
+    Word, // JJJ = 1JJ: X0, Y0, X1 or Y1
+};
+
+Word sourceWord(const Impl &c, Word op) {
+    static constexpr Word Registers::*kByJJ[4] = {&Registers::x0, &Registers::y0, &Registers::x1,
+                                                  &Registers::y1};
+    return c.r.*kByJJ[(op >> 4) & 3];
+}
+
+// The source aligned as a 56-bit value: 24-bit registers at bits 47-24, X and Y at bits 47-0.
+template <Src S> std::int64_t source(const Impl &c, Word op) {
+    if constexpr (S == Src::Acc) {
+        return (op & 0x08) ? c.r.a : c.r.b;
+    } else if constexpr (S == Src::Long) {
+        return (op & 0x10) ? sext48((std::int64_t{c.r.y1} << 24) | c.r.y0)
+                           : sext48((std::int64_t{c.r.x1} << 24) | c.r.x0);
+    } else {
+        return Impl::accFrom24(sourceWord(c, op));
     }
 }
 
-Word sourceWord(const Impl &c, unsigned jjj) {
-    switch (jjj) {
-    case 4:
-        return c.r.x0;
-    case 5:
-        return c.r.y0;
-    case 6:
-        return c.r.x1;
-    default:
-        return c.r.y1;
-    }
-}
-
-// 24-bit D1 operations: N from bit 47, Z from D1, V cleared, E and U untouched.
+// The 24-bit D1 operations: N from bit 47, Z from D1, V cleared, E and U untouched.
 void storeD1(Impl &c, std::int64_t &d, Word d1, std::uint16_t extraMask, std::uint16_t extraBits) {
     d1 &= 0xFFFFFF;
     d = (d & ~(std::int64_t{0xFFFFFF} << 24)) | (static_cast<std::int64_t>(d1) << 24);
@@ -84,180 +86,160 @@ void storeD1(Impl &c, std::int64_t &d, Word d1, std::uint16_t extraMask, std::ui
         static_cast<std::uint16_t>(((d1 & 0x800000) ? sr::N : 0) | (d1 == 0 ? sr::Z : 0));
     c.setCcr(sr::N | sr::Z | sr::V | extraMask, static_cast<std::uint16_t>(f | extraBits));
 }
+Word d1Of(std::int64_t d) {
+    return static_cast<Word>(d >> 24) & 0xFFFFFF;
+}
+unsigned carryIn(const Impl &c) {
+    return c.r.sr & sr::C;
+}
 
-void aluGeneral(Impl &c, Word op) {
-    const unsigned byte = op & 0xFF;
-    const unsigned jjj = (byte >> 4) & 7;
-    const bool destB = byte & 0x08;
-    std::int64_t &d = c.acc(destB);
-    const unsigned kkk = byte & 7;
-    const unsigned carry = c.r.sr & sr::C;
-    if (jjj >= 4) {
-        const std::int64_t s = source(c, jjj, destB);
-        const Word d1 = static_cast<Word>(d >> 24) & 0xFFFFFF;
-        switch (kkk) {
-        case 0:
-            storeArith(c, d, d + s, carryOfAdd(d, s, 0), kArithFlags);
-            return;
-        case 1:
-            d = s;
-            return;
-        case 2:
-            storeD1(c, d, d1 | sourceWord(c, jjj), 0, 0);
-            return;
-        case 3:
-            storeD1(c, d, d1 ^ sourceWord(c, jjj), 0, 0);
-            return;
-        case 4:
-            storeArith(c, d, d - s, borrowOfSub(d, s, 0), kArithFlags);
-            return;
-        case 5: {
-            std::int64_t tmp = d;
-            storeArith(c, tmp, d - s, borrowOfSub(d, s, 0), kArithFlags);
-            return;
-        }
-        case 6:
-            storeD1(c, d, d1 & sourceWord(c, jjj), 0, 0);
-            return;
-        default: { // CMPM
-            const std::int64_t ad = d < 0 ? -d : d, as = s < 0 ? -s : s;
-            std::int64_t tmp = 0;
-            storeArith(c, tmp, ad - as, borrowOfSub(ad, as, 0), kArithFlags);
-            return;
-        }
-        }
-    }
-    if (jjj >= 2) { // X or Y (48-bit) sources and the single-operand shifts
-        const std::int64_t s = source(c, jjj, destB);
-        const bool left = jjj == 3;
-        switch (kkk) {
-        case 0:
-            storeArith(c, d, d + s, carryOfAdd(d, s, 0), kArithFlags);
-            return;
-        case 1:
-            storeArith(c, d, d + s + carry, carryOfAdd(d, s, carry), kArithFlags);
-            return;
-        case 2:
-            if (left) { // ASL
-                const std::int64_t res = sext56(d << 1);
-                const bool v = bit55(res) != bit55(d);
-                const bool cOut = bit55(d);
-                d = res;
-                c.setCcr(kArithFlags, static_cast<std::uint16_t>(
-                                          c.flagsEUNZ(res) | (v ? sr::V : 0) | (cOut ? sr::C : 0)));
-                if (v)
-                    c.r.sr |= sr::L;
-            } else { // ASR
-                const bool cOut = d & 1;
-                d >>= 1;
-                c.setCcr(kArithFlags,
-                         static_cast<std::uint16_t>(c.flagsEUNZ(d) | (cOut ? sr::C : 0)));
-            }
-            return;
-        case 3: {
-            const Word d1 = static_cast<Word>(d >> 24) & 0xFFFFFF;
-            if (left) // LSL
-                storeD1(c, d, d1 << 1, sr::C, (d1 & 0x800000) ? sr::C : 0);
-            else { // LSR
-                storeD1(c, d, d1 >> 1, sr::C, (d1 & 1) ? sr::C : 0);
-                c.r.sr &= static_cast<std::uint16_t>(~sr::N);
-            }
-            return;
-        }
-        case 4:
-            storeArith(c, d, d - s, borrowOfSub(d, s, 0), kArithFlags);
-            return;
-        case 5:
-            storeArith(c, d, d - s - carry, borrowOfSub(d, s, carry), kArithFlags);
-            return;
-        case 6: // NEG / ABS: carry unchanged
-            if (left)
-                storeArith(c, d, -d, false, kArithFlags & ~sr::C);
-            else
-                storeArith(c, d, d < 0 ? -d : d, false, kArithFlags & ~sr::C);
-            return;
-        default: {
-            const Word d1 = static_cast<Word>(d >> 24) & 0xFFFFFF;
-            if (left) // ROL
-                storeD1(c, d, (d1 << 1) | carry, sr::C, (d1 & 0x800000) ? sr::C : 0);
-            else // ROR
-                storeD1(c, d, (d1 >> 1) | (carry << 23), sr::C, (d1 & 1) ? sr::C : 0);
-            return;
-        }
-        }
-    }
-    const std::int64_t s = destB ? c.r.a : c.r.b; // the other accumulator
-    if (jjj == 0) {
-        switch (kkk) {
-        case 1: // TFR
-            d = s;
-            return;
-        case 2: { // ADDR
-            const std::int64_t h = d >> 1;
-            storeArith(c, d, h + s, carryOfAdd(h, s, 0), kArithFlags);
-            return;
-        }
-        case 3: // TST
-            c.setCcr(kArithFlags & ~sr::C, c.flagsEUNZ(d));
-            return;
-        case 5: {
-            std::int64_t tmp = 0;
-            storeArith(c, tmp, d - s, borrowOfSub(d, s, 0), kArithFlags);
-            return;
-        }
-        case 6: { // SUBR
-            const std::int64_t h = d >> 1;
-            storeArith(c, d, h - s, borrowOfSub(h, s, 0), kArithFlags);
-            return;
-        }
-        case 7: { // CMPM
-            const std::int64_t ad = d < 0 ? -d : d, as = s < 0 ? -s : s;
-            std::int64_t tmp = 0;
-            storeArith(c, tmp, ad - as, borrowOfSub(ad, as, 0), kArithFlags);
-            return;
-        }
-        default: // move only
-            return;
-        }
-    }
-    switch (kkk) {
-    case 0:
-        storeArith(c, d, d + s, carryOfAdd(d, s, 0), kArithFlags);
-        return;
-    case 1: { // RND
-        const std::int64_t t = roundAt(c, d);
-        storeArith(c, d, t, false, kArithFlags & ~sr::C);
-        return;
-    }
-    case 2: { // ADDL: 2D + S
-        const std::int64_t twice = sext56(d << 1);
-        const bool shiftV = bit55(twice) != bit55(d);
-        storeArith(c, d, twice + s, carryOfAdd(twice, s, 0), kArithFlags);
-        if (shiftV)
-            c.r.sr |= sr::V | sr::L;
-        return;
-    }
-    case 3: // CLR
-        d = 0;
-        c.setCcr(kArithFlags & ~sr::C, sr::U | sr::Z);
-        return;
-    case 4:
-        storeArith(c, d, d - s, borrowOfSub(d, s, 0), kArithFlags);
-        return;
-    case 6: { // SUBL: 2D - S
-        const std::int64_t twice = sext56(d << 1);
-        const bool shiftV = bit55(twice) != bit55(d);
-        storeArith(c, d, twice - s, borrowOfSub(twice, s, 0), kArithFlags);
-        if (shiftV)
-            c.r.sr |= sr::V | sr::L;
-        return;
-    }
-    case 7: // NOT
-        storeD1(c, d, ~static_cast<Word>(d >> 24), 0, 0);
-        return;
-    default:
-        return;
-    }
+// The operations, named as in the manual.
+namespace alu {
+
+void moveOnly(Impl &, Word) {}
+
+template <Src S> void add(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<S>(c, op);
+    storeArith(c, d, d + s, carryOfAdd(d, s, 0), kArithFlags);
+}
+template <Src S> void sub(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<S>(c, op);
+    storeArith(c, d, d - s, borrowOfSub(d, s, 0), kArithFlags);
+}
+template <Src S> void cmp(Impl &c, Word op) { // flags of D - S, nothing stored
+    const std::int64_t d = destination(c, op);
+    const std::int64_t s = source<S>(c, op);
+    std::int64_t discard = 0;
+    storeArith(c, discard, d - s, borrowOfSub(d, s, 0), kArithFlags);
+}
+// CMPM: flags of |D| - |S|. The magnitude of $80:000000:000000 (2^55) needs a 57th bit; it is
+// taken exactly, so V is the standard rule on the exact difference (it does not fit in 56 bits).
+// Our notes give CMPM the standard flags and no special case for that value.
+template <Src S> void cmpm(Impl &c, Word op) {
+    const std::int64_t d = destination(c, op);
+    const std::int64_t s = source<S>(c, op);
+    const std::int64_t ad = d < 0 ? -d : d, as = s < 0 ? -s : s;
+    std::int64_t discard = 0;
+    storeArith(c, discard, ad - as, borrowOfSub(ad, as, 0), kArithFlags);
+}
+template <Src S> void tfr(Impl &c, Word op) { // no flags
+    destination(c, op) = source<S>(c, op);
+}
+
+void adc(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Long>(c, op);
+    const unsigned cin = carryIn(c);
+    storeArith(c, d, d + s + cin, carryOfAdd(d, s, cin), kArithFlags);
+}
+void sbc(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Long>(c, op);
+    const unsigned cin = carryIn(c);
+    storeArith(c, d, d - s - cin, borrowOfSub(d, s, cin), kArithFlags);
+}
+void addr(Impl &c, Word op) { // D/2 + S
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Acc>(c, op), h = d >> 1;
+    storeArith(c, d, h + s, carryOfAdd(h, s, 0), kArithFlags);
+}
+void subr(Impl &c, Word op) { // D/2 - S
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Acc>(c, op), h = d >> 1;
+    storeArith(c, d, h - s, borrowOfSub(h, s, 0), kArithFlags);
+}
+// ADDL/SUBL: 2D +/- S. C is the carry (borrow) out of bit 55 of the 56-bit addition of 2D and S,
+// as for ADD/SUB: our notes give C "from the addition" (marked as not confirmed, with nothing that
+// says otherwise), and V from the addition or from the shift changing bit 55.
+void addl(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Acc>(c, op), twice = sext56(d << 1);
+    const bool shiftV = bit55(twice) != bit55(d);
+    storeArith(c, d, twice + s, carryOfAdd(twice, s, 0), kArithFlags);
+    if (shiftV)
+        c.r.sr |= sr::V | sr::L;
+}
+void subl(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t s = source<Src::Acc>(c, op), twice = sext56(d << 1);
+    const bool shiftV = bit55(twice) != bit55(d);
+    storeArith(c, d, twice - s, borrowOfSub(twice, s, 0), kArithFlags);
+    if (shiftV)
+        c.r.sr |= sr::V | sr::L;
+}
+void tst(Impl &c, Word op) {
+    c.setCcr(kArithFlagsButC, c.flagsEUNZ(destination(c, op)));
+}
+void clr(Impl &c, Word op) {
+    destination(c, op) = 0;
+    c.setCcr(kArithFlagsButC, sr::U | sr::Z);
+}
+void rnd(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeArith(c, d, roundAt(c, d), false, kArithFlagsButC);
+}
+void neg(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeArith(c, d, -d, false, kArithFlagsButC);
+}
+void abs(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeArith(c, d, d < 0 ? -d : d, false, kArithFlagsButC);
+}
+void asl(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const std::int64_t res = sext56(d << 1);
+    const bool v = bit55(res) != bit55(d), cOut = bit55(d);
+    d = res;
+    c.setCcr(kArithFlags,
+             static_cast<std::uint16_t>(c.flagsEUNZ(res) | (v ? sr::V : 0) | (cOut ? sr::C : 0)));
+    if (v)
+        c.r.sr |= sr::L;
+}
+void asr(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const bool cOut = d & 1;
+    d >>= 1;
+    c.setCcr(kArithFlags, static_cast<std::uint16_t>(c.flagsEUNZ(d) | (cOut ? sr::C : 0)));
+}
+void lsl(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const Word d1 = d1Of(d);
+    storeD1(c, d, d1 << 1, sr::C, (d1 & 0x800000) ? sr::C : 0);
+}
+void lsr(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const Word d1 = d1Of(d);
+    storeD1(c, d, d1 >> 1, sr::C, (d1 & 1) ? sr::C : 0);
+    c.r.sr &= static_cast<std::uint16_t>(~sr::N);
+}
+void rol(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const Word d1 = d1Of(d);
+    storeD1(c, d, (d1 << 1) | carryIn(c), sr::C, (d1 & 0x800000) ? sr::C : 0);
+}
+void ror(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    const Word d1 = d1Of(d);
+    storeD1(c, d, (d1 >> 1) | (carryIn(c) << 23), sr::C, (d1 & 1) ? sr::C : 0);
+}
+void and_(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeD1(c, d, d1Of(d) & sourceWord(c, op), 0, 0);
+}
+void or_(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeD1(c, d, d1Of(d) | sourceWord(c, op), 0, 0);
+}
+void eor(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeD1(c, d, d1Of(d) ^ sourceWord(c, op), 0, 0);
+}
+void not_(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeD1(c, d, ~d1Of(d), 0, 0);
 }
 
 // Multiplier input pairs by QQQ.
@@ -271,38 +253,130 @@ constexpr MulPair kMulPairs[8] = {
     {&Registers::x0, &Registers::y1}, {&Registers::y0, &Registers::x0},
     {&Registers::x1, &Registers::y0}, {&Registers::y1, &Registers::x1},
 };
-
-template <unsigned TT> void aluMultiply(Impl &c, Word op) {
+// The signed fractional product (bit 0 clear), negated by k (bit 2).
+std::int64_t product(const Impl &c, Word op) {
     const MulPair &p = kMulPairs[(op >> 4) & 7];
-    std::int64_t prod = (static_cast<std::int64_t>(sext24(c.r.*p.s1)) * sext24(c.r.*p.s2)) * 2;
-    if (op & 0x04)
-        prod = -prod;
-    std::int64_t &d = c.acc(op & 0x08);
-    constexpr std::uint16_t mask = sr::E | sr::U | sr::N | sr::Z | sr::V;
-    if constexpr (TT == 0) { // MPY
-        d = sext56(prod);
-        c.setCcr(mask, c.flagsEUNZ(d));
-    } else if constexpr (TT == 1) { // MPYR
-        d = sext56(roundAt(c, prod));
-        c.setCcr(mask, c.flagsEUNZ(d));
-    } else if constexpr (TT == 2) { // MAC
-        storeArith(c, d, d + prod, false, mask);
-    } else { // MACR
-        const std::int64_t exact = d + prod;
-        const bool v1 = sext56(exact) != exact;
-        storeArith(c, d, roundAt(c, sext56(exact)), false, mask);
-        if (v1)
-            c.r.sr |= sr::V | sr::L;
+    const std::int64_t prod =
+        (static_cast<std::int64_t>(sext24(c.r.*p.s1)) * sext24(c.r.*p.s2)) * 2;
+    return (op & 0x04) ? -prod : prod;
+}
+constexpr std::uint16_t kMultiplyFlags = sr::E | sr::U | sr::N | sr::Z | sr::V;
+
+void mpy(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    d = sext56(product(c, op));
+    c.setCcr(kMultiplyFlags, c.flagsEUNZ(d));
+}
+void mpyr(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    d = sext56(roundAt(c, product(c, op)));
+    c.setCcr(kMultiplyFlags, c.flagsEUNZ(d));
+}
+void mac(Impl &c, Word op) {
+    std::int64_t &d = destination(c, op);
+    storeArith(c, d, d + product(c, op), false, kMultiplyFlags);
+}
+void macr(Impl &c, Word op) { // V also when the accumulation before rounding overflows
+    std::int64_t &d = destination(c, op);
+    const std::int64_t exact = d + product(c, op);
+    const bool v1 = sext56(exact) != exact;
+    storeArith(c, d, roundAt(c, sext56(exact)), false, kMultiplyFlags);
+    if (v1)
+        c.r.sr |= sr::V | sr::L;
+}
+
+} // namespace alu
+
+// One data ALU operation: its opcode byte as the manual writes it (bit 7 first; J = source,
+// d = destination, Q = multiplier pair, k = sign of the product) and its handler.
+struct AluForm {
+    std::string_view bits;
+    AluFn fn;
+    std::uint8_t mask = 0, value = 0;
+    constexpr AluForm(std::string_view b, AluFn f) : bits(b), fn(f) {
+        if (bits.size() != 8)
+            throw "a data ALU opcode has 8 bits";
+        const BitPattern p = toBitPattern(bits);
+        mask = static_cast<std::uint8_t>(p.mask);
+        value = static_cast<std::uint8_t>(p.value);
     }
-}
+};
 
-constexpr bool unassignedByte(unsigned byte) {
-    return byte == 0x04 || byte == 0x08 || byte == 0x0C || byte == 0x15 || byte == 0x1D;
-}
+using namespace alu;
+constexpr std::array kAluForms = {
+    AluForm{"00000000", &moveOnly},
+    AluForm{"0000d001", &tfr<Src::Acc>},
+    AluForm{"0000d010", &addr},
+    AluForm{"0000d011", &tst},
+    AluForm{"0000d101", &cmp<Src::Acc>},
+    AluForm{"0000d110", &subr},
+    AluForm{"0000d111", &cmpm<Src::Acc>},
+    AluForm{"0001d000", &add<Src::Acc>},
+    AluForm{"0001d001", &rnd},
+    AluForm{"0001d010", &addl},
+    AluForm{"0001d011", &clr},
+    AluForm{"0001d100", &sub<Src::Acc>},
+    AluForm{"0001d110", &subl},
+    AluForm{"0001d111", &not_},
+    AluForm{"001Jd000", &add<Src::Long>},
+    AluForm{"001Jd001", &adc},
+    AluForm{"0010d010", &asr},
+    AluForm{"0011d010", &asl},
+    AluForm{"0010d011", &lsr},
+    AluForm{"0011d011", &lsl},
+    AluForm{"001Jd100", &sub<Src::Long>},
+    AluForm{"001Jd101", &sbc},
+    AluForm{"0010d110", &alu::abs},
+    AluForm{"0011d110", &neg},
+    AluForm{"0010d111", &ror},
+    AluForm{"0011d111", &rol},
+    AluForm{"01JJd000", &add<Src::Word>},
+    AluForm{"01JJd001", &tfr<Src::Word>},
+    AluForm{"01JJd010", &or_},
+    AluForm{"01JJd011", &eor},
+    AluForm{"01JJd100", &sub<Src::Word>},
+    AluForm{"01JJd101", &cmp<Src::Word>},
+    AluForm{"01JJd110", &and_},
+    AluForm{"01JJd111", &cmpm<Src::Word>},
+    AluForm{"1QQQdk00", &mpy},
+    AluForm{"1QQQdk01", &mpyr},
+    AluForm{"1QQQdk10", &mac},
+    AluForm{"1QQQdk11", &macr},
+};
 
-void aluNothing(Impl &, Word) {}
+// The row of each opcode byte; -1 for the five unassigned ones. (Row numbers rather than the
+// handlers themselves: GCC's sanitizers make comparing function addresses non-constant.)
+constexpr std::array<std::int8_t, 256> kAluRowOfByte = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (std::size_t i = 0; i < kAluForms.size(); ++i)
+            if ((byte & kAluForms[i].mask) == kAluForms[i].value) {
+                if (t[byte] >= 0)
+                    throw "two data ALU patterns match one opcode byte";
+                t[byte] = static_cast<std::int8_t>(i);
+            }
+    return t;
+}();
+
+constexpr bool onlyTheUnassignedBytesAreFree() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const bool unassigned =
+            byte == 0x04 || byte == 0x08 || byte == 0x0C || byte == 0x15 || byte == 0x1D;
+        if ((kAluRowOfByte[byte] < 0) != unassigned)
+            return false;
+    }
+    return true;
+}
+static_assert(onlyTheUnassignedBytesAreFree(),
+              "the data ALU patterns cover every byte but $04, $08, $0C, $15 and $1D");
 
 } // namespace
+
+AluFn aluHandler(std::uint8_t byte) {
+    const int row = kAluRowOfByte[byte];
+    return row < 0 ? nullptr : kAluForms[static_cast<std::size_t>(row)].fn;
+}
 
 bool Impl::condition(unsigned cccc) const {
     const std::uint16_t s = r.sr;
@@ -310,59 +384,43 @@ bool Impl::condition(unsigned cccc) const {
                e = s & sr::E, l = s & sr::L;
     bool holds;
     switch (cccc & 7) {
-    case 0:
+    case 0: // CC
         holds = !c;
         break;
-    case 1:
+    case 1: // GE
         holds = n == v;
         break;
-    case 2:
+    case 2: // NE
         holds = !z;
         break;
-    case 3:
+    case 3: // PL
         holds = !n;
         break;
-    case 4:
+    case 4: // NN
         holds = !(z || (!u && !e));
         break;
-    case 5:
+    case 5: // EC
         holds = !e;
         break;
-    case 6:
+    case 6: // LC
         holds = !l;
         break;
-    default:
+    default: // GT
         holds = !(z || (n != v));
         break;
     }
     return (cccc & 8) ? !holds : holds;
 }
 
-AluFn aluHandler(std::uint8_t byte) {
-    if (byte & 0x80) {
-        switch (byte & 3) {
-        case 0:
-            return &aluMultiply<0>;
-        case 1:
-            return &aluMultiply<1>;
-        case 2:
-            return &aluMultiply<2>;
-        default:
-            return &aluMultiply<3>;
-        }
-    }
-    if (unassignedByte(byte))
-        return nullptr;
-    if (byte == 0x00)
-        return &aluNothing;
-    return &aluGeneral;
-}
+namespace exec {
 
-void aluDivide(Impl &c, Word op) {
+// DIV S,D: one non-restoring division step.
+void div(Impl &c, const Decoded &dec) {
     static constexpr Word Registers::*kDivisor[4] = {&Registers::x0, &Registers::y0, &Registers::x1,
                                                      &Registers::y1};
+    const Word op = dec.op;
     const Word s = c.r.*kDivisor[(op >> 4) & 3];
-    std::int64_t &d = c.acc(op & 0x08);
+    std::int64_t &d = destination(c, op);
     const bool q = bit55(d) != static_cast<bool>(s & 0x800000);
     const std::int64_t shifted = sext56((d << 1) | (c.r.sr & sr::C));
     const bool v = bit55(shifted) != bit55(d);
@@ -373,9 +431,11 @@ void aluDivide(Impl &c, Word op) {
         c.r.sr |= sr::L;
 }
 
-void aluNormalize(Impl &c, Word op) {
+// NORM Rn,D: one normalisation step decided by the CCR the previous instruction left; C stays.
+void norm(Impl &c, const Decoded &dec) {
+    const Word op = dec.op;
     const unsigned n = (op >> 8) & 7;
-    std::int64_t &d = c.acc(op & 0x08);
+    std::int64_t &d = destination(c, op);
     const std::uint16_t s = c.r.sr;
     bool v = false;
     if (!(s & sr::E) && (s & sr::U) && !(s & sr::Z)) {
@@ -393,4 +453,5 @@ void aluNormalize(Impl &c, Word op) {
         c.r.sr |= sr::L;
 }
 
+} // namespace exec
 } // namespace dsp56k

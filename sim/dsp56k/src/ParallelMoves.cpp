@@ -1,5 +1,6 @@
 // Parallel data moves: sources are read before the data ALU runs, destinations written after.
 #include "AguArithmetic.h"
+#include "Handlers.h"
 
 namespace dsp56k {
 namespace {
@@ -49,8 +50,8 @@ template <bool XRead, bool YRead> void moveXY(Impl &c, const Decoded &d) {
     const unsigned xn = (op >> 8) & 7;
     const unsigned yn = ((op >> 13) & 3) | ((xn & 4) ? 0 : 4);
     const std::uint16_t xAddr = c.r.r[xn], yAddr = c.r.r[yn];
-    const std::uint16_t xNew = c.postUpdated(op >> 11, xn);
-    const std::uint16_t yNew = c.postUpdated(op >> 20, yn);
+    const std::uint16_t xNew = c.xyPostUpdated(op >> 11, xn);
+    const std::uint16_t yNew = c.xyPostUpdated(op >> 20, yn);
     const unsigned xReg = kXyXReg[(op >> 18) & 3], yReg = kXyYReg[(op >> 16) & 3];
     const Word xv = XRead ? c.readX(xAddr) : moveSource(c, xReg);
     const Word yv = YRead ? c.readY(yAddr) : moveSource(c, yReg);
@@ -123,23 +124,56 @@ template <bool Absolute> void moveLong(Impl &c, const Decoded &d) {
     }
 }
 
+// Class II: A -> X:ea with X0 -> A, or Y0 -> A with A -> Y:ea (or B).
+template <bool YSpace> void moveClass2(Impl &c, const Decoded &d) {
+    const Word op = d.op;
+    const unsigned field = (op >> 8) & 0x3F;
+    const bool useB = op & 0x10000;
+    std::uint16_t newR = 0;
+    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
+    const Word accv = c.readAcc24(useB ? c.r.b : c.r.a);
+    const Word other = YSpace ? c.r.y0 : c.r.x0;
+    d.alu(c, op);
+    c.r.r[field & 7] = newR;
+    c.writeMem(YSpace, addr, accv);
+    c.acc(useB) = Impl::accFrom24(other);
+}
+
+} // namespace
+
+namespace exec {
+
+ExecFn moveXYByDirection(Word op) {
+    static constexpr ExecFn kByDirection[4] = {&moveXY<false, false>, &moveXY<true, false>,
+                                               &moveXY<false, true>, &moveXY<true, true>};
+    return kByDirection[((op >> 15) & 1) | ((op >> 21) & 2)];
+}
+void moveLongEa(Impl &c, const Decoded &d) {
+    moveLong<false>(c, d);
+}
+void moveLongAa(Impl &c, const Decoded &d) {
+    moveLong<true>(c, d);
+}
+void moveMemoryEa(Impl &c, const Decoded &d) {
+    moveXYSpace<false>(c, d);
+}
+void moveMemoryAa(Impl &c, const Decoded &d) {
+    moveXYSpace<true>(c, d);
+}
 void moveNone(Impl &c, const Decoded &d) {
     d.alu(c, d.op);
 }
-
 void moveUpdate(Impl &c, const Decoded &d) {
     const unsigned n = (d.op >> 8) & 7;
     const std::uint16_t newR = c.postUpdated(d.op >> 11, n);
     d.alu(c, d.op);
     c.r.r[n] = newR;
 }
-
 void moveRegister(Impl &c, const Decoded &d) {
     const Word v = moveSource(c, (d.op >> 13) & 0x1F);
     d.alu(c, d.op);
     moveDestination(c, (d.op >> 8) & 0x1F, v);
 }
-
 void moveImmediate(Impl &c, const Decoded &d) {
     const unsigned code = (d.op >> 16) & 0x1F;
     const Word imm = (d.op >> 8) & 0xFF;
@@ -148,7 +182,6 @@ void moveImmediate(Impl &c, const Decoded &d) {
     const bool fraction = (code >= reg::X0 && code <= reg::Y1) || code == reg::A || code == reg::B;
     moveDestination(c, code, fraction ? imm << 16 : imm);
 }
-
 // X:R class I: X:ea <-> register ff, and accumulator -> Y0/Y1.
 void moveXR1(Impl &c, const Decoded &d) {
     const Word op = d.op;
@@ -171,7 +204,6 @@ void moveXR1(Impl &c, const Decoded &d) {
     else
         c.r.y0 = accv;
 }
-
 // R:Y class I: accumulator -> X0/X1, and Y:ea <-> register ff.
 void moveRY1(Impl &c, const Decoded &d) {
     const Word op = d.op;
@@ -194,60 +226,12 @@ void moveRY1(Impl &c, const Decoded &d) {
     else
         c.writeY(addr, yv);
 }
-
-// Class II: A -> X:ea with X0 -> A, or Y0 -> A with A -> Y:ea (or B).
-template <bool YSpace> void moveClass2(Impl &c, const Decoded &d) {
-    const Word op = d.op;
-    const unsigned field = (op >> 8) & 0x3F;
-    const bool useB = op & 0x10000;
-    std::uint16_t newR = 0;
-    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
-    const Word accv = c.readAcc24(useB ? c.r.b : c.r.a);
-    const Word other = YSpace ? c.r.y0 : c.r.x0;
-    d.alu(c, op);
-    c.r.r[field & 7] = newR;
-    c.writeMem(YSpace, addr, accv);
-    c.acc(useB) = Impl::accFrom24(other);
+void moveXR2(Impl &c, const Decoded &d) {
+    moveClass2<false>(c, d);
+}
+void moveRY2(Impl &c, const Decoded &d) {
+    moveClass2<true>(c, d);
 }
 
-} // namespace
-
-ExecFn parallelHandler(Form form, Word op) {
-    switch (form) {
-    case Form::MoveXY: {
-        static constexpr ExecFn kByDirection[4] = {&moveXY<false, false>, &moveXY<true, false>,
-                                                   &moveXY<false, true>, &moveXY<true, true>};
-        return kByDirection[((op >> 15) & 1) | ((op >> 21) & 2)];
-    }
-    case Form::MoveLea:
-        return &moveLong<false>;
-    case Form::MoveLaa:
-        return &moveLong<true>;
-    case Form::MoveXea:
-    case Form::MoveYea:
-        return &moveXYSpace<false>;
-    case Form::MoveXaa:
-    case Form::MoveYaa:
-        return &moveXYSpace<true>;
-    case Form::MoveNone:
-        return &moveNone;
-    case Form::MoveU:
-        return &moveUpdate;
-    case Form::MoveR:
-        return &moveRegister;
-    case Form::MoveI:
-        return &moveImmediate;
-    case Form::MoveXR1:
-        return &moveXR1;
-    case Form::MoveRY1:
-        return &moveRY1;
-    case Form::MoveXR2:
-        return &moveClass2<false>;
-    case Form::MoveRY2:
-        return &moveClass2<true>;
-    default:
-        return nullptr;
-    }
-}
-
+} // namespace exec
 } // namespace dsp56k

@@ -70,6 +70,9 @@ Word Impl::readReg(unsigned code) {
         return h;
     }
     case reg::SSL:
+        // With the stack empty (SP = 0) this is entry 0, which no push writes: our notes say SSH
+        // and SSL always show the entry at the current pointer and give no other value for an
+        // empty stack, so the entry is read as it is.
         return r.ssl[r.sp & 0xF];
     case reg::LA:
         return r.la;
@@ -235,8 +238,7 @@ void Impl::setOmr(std::uint8_t v) {
 
 void Impl::push(std::uint16_t high, std::uint16_t low) {
     if ((r.sp & 0xF) == 15) {
-        stackErrorRequest = true;
-        updateRequests();
+        request(Interrupt::StackError);
     }
     r.sp = static_cast<std::uint8_t>((((r.sp & 0xF) + 1) & 0x3F) | (r.sp & 0x30));
     r.ssh[r.sp & 0xF] = high;
@@ -248,23 +250,22 @@ void Impl::pop(std::uint16_t &high, std::uint16_t &low) {
     high = r.ssh[p];
     low = r.ssl[p];
     if (p == 0) {
-        stackErrorRequest = true;
-        updateRequests();
+        request(Interrupt::StackError);
     }
     r.sp = static_cast<std::uint8_t>(((p - 1) & 0x3F) | (r.sp & 0x30));
 }
 
 void Impl::pushReturn(std::uint16_t returnPc) {
-    if (!fastIrq) {
+    if (!fast.active) {
         push(returnPc, r.sr);
         return;
     }
     // a JSR in an interrupt vector makes it a long interrupt
-    push(fastIrqReturn, r.sr);
-    const std::uint16_t mask = fastIrqLevel >= 3 ? 3 : fastIrqLevel + 1;
+    push(fast.resumeAt, r.sr);
+    const std::uint16_t mask = fast.level >= 3 ? 3 : fast.level + 1;
     r.sr = static_cast<std::uint16_t>(
         (r.sr & ~(sr::LF | sr::T | sr::S1 | sr::S0 | sr::I1 | sr::I0)) | (mask << 8));
-    fastIrq = false;
+    fast.active = false;
     attention = true;
 }
 

@@ -48,6 +48,11 @@
 	move	r6,x:$39
 	move	n6,x:$3a
 	move	r5,x:$3b
+; a register source is read before the update of its own address register
+	move	#>$1f0,r2
+	nop
+	movem	r2,p:(r2)+
+	move	r2,x:$3c
 	stop
 
 	org	x:$17
@@ -56,4 +61,4 @@
 	dc	$1a1a1a
 ; expect x:$30=$10 x:$31=$13 x:$32=$4 x:$33=$2 x:$34=$6
 ; expect x:$35=$1a1a1a x:$36=$171717 x:$37=$17 x:$38=$ffff
-; expect x:$39=$25 x:$3a=$1f x:$3b=$20
+; expect x:$39=$25 x:$3a=$1f x:$3b=$20 p:$1f0=$1f0 x:$3c=$1f1

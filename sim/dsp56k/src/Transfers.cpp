@@ -1,0 +1,156 @@
+// Register transfers outside the parallel moves: MOVEC, MOVEM, MOVEP, LUA and Tcc.
+#include "AguArithmetic.h"
+#include "Handlers.h"
+
+namespace dsp56k {
+namespace {
+
+constexpr unsigned kImmediateEa = 0x34;
+
+std::uint16_t ppAddress(Word op) {
+    return static_cast<std::uint16_t>(0xFFC0 | (op & 0x3F));
+}
+
+// The 6-bit code of the control register in bits 4-0 of MOVEC.
+unsigned controlCode(Word op) {
+    return 0x20 | (op & 0x1F);
+}
+
+template <bool Absolute> void movecMemory(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F;
+    const bool ySpace = d.op & 0x40;
+    std::uint16_t addr = static_cast<std::uint16_t>(field), newR = 0;
+    if constexpr (!Absolute) {
+        addr = c.effectiveAddress(field, d.ext, newR);
+        c.r.r[field & 7] = newR;
+    }
+    if (d.op & 0x8000) {
+        const Word v = (!Absolute && field == kImmediateEa) ? d.ext : c.readMem(ySpace, addr);
+        c.writeReg(controlCode(d.op), v);
+    } else {
+        c.writeMem(ySpace, addr, c.readReg(controlCode(d.op)));
+    }
+}
+
+// The register is read before the address register's update (movem r0,p:(r0)+ stores the old
+// R0), as every move reads its sources first.
+template <bool Absolute> void movem(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F;
+    std::uint16_t addr = static_cast<std::uint16_t>(field), newR = 0;
+    if constexpr (!Absolute)
+        addr = c.effectiveAddress(field, d.ext, newR);
+    const unsigned code = d.op & 0x3F;
+    if (d.op & 0x8000) {
+        const Word v = c.readP(addr);
+        if constexpr (!Absolute)
+            c.r.r[field & 7] = newR;
+        c.writeReg(code, v);
+    } else {
+        const Word v = c.readReg(code);
+        if constexpr (!Absolute)
+            c.r.r[field & 7] = newR;
+        c.writeP(addr, v);
+    }
+}
+
+// Tcc JJJD: the source of the transfer (the destination is A or B by D).
+std::int64_t transferSource(const Impl &c, unsigned jjjd) {
+    switch (jjjd >> 1) {
+    case 0:
+        return (jjjd & 1) ? c.r.a : c.r.b;
+    case 4:
+        return Impl::accFrom24(c.r.x0);
+    case 5:
+        return Impl::accFrom24(c.r.y0);
+    case 6:
+        return Impl::accFrom24(c.r.x1);
+    default:
+        return Impl::accFrom24(c.r.y1);
+    }
+}
+
+} // namespace
+
+namespace exec {
+
+void movecEa(Impl &c, const Decoded &d) {
+    movecMemory<false>(c, d);
+}
+void movecAa(Impl &c, const Decoded &d) {
+    movecMemory<true>(c, d);
+}
+void movecReg(Impl &c, const Decoded &d) {
+    const unsigned other = (d.op >> 8) & 0x3F;
+    if (d.op & 0x8000)
+        c.writeReg(controlCode(d.op), c.readReg(other));
+    else
+        c.writeReg(other, c.readReg(controlCode(d.op)));
+}
+void movecImm(Impl &c, const Decoded &d) {
+    c.writeReg(controlCode(d.op), (d.op >> 8) & 0xFF);
+}
+void movemEa(Impl &c, const Decoded &d) {
+    movem<false>(c, d);
+}
+void movemAa(Impl &c, const Decoded &d) {
+    movem<true>(c, d);
+}
+
+void movepMemory(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F;
+    const bool ppY = d.op & 0x10000, eaY = d.op & 0x40;
+    std::uint16_t newR = 0;
+    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
+    c.r.r[field & 7] = newR;
+    if (d.op & 0x8000) {
+        const Word v = field == kImmediateEa ? d.ext : c.readMem(eaY, addr);
+        c.writeMem(ppY, ppAddress(d.op), v);
+    } else {
+        c.writeMem(eaY, addr, c.readMem(ppY, ppAddress(d.op)));
+    }
+}
+void movepProgram(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F;
+    const bool ppY = d.op & 0x10000;
+    std::uint16_t newR = 0;
+    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
+    c.r.r[field & 7] = newR;
+    if (d.op & 0x8000)
+        c.writeMem(ppY, ppAddress(d.op), c.readP(addr));
+    else
+        c.writeP(addr, c.readMem(ppY, ppAddress(d.op)));
+}
+void movepRegister(Impl &c, const Decoded &d) {
+    const bool ppY = d.op & 0x10000;
+    const unsigned code = (d.op >> 8) & 0x3F;
+    if (d.op & 0x8000)
+        c.writeMem(ppY, ppAddress(d.op), c.readReg(code));
+    else
+        c.writeReg(code, c.readMem(ppY, ppAddress(d.op)));
+}
+
+void lua(Impl &c, const Decoded &d) {
+    const std::uint16_t v = c.postUpdated(d.op >> 11, (d.op >> 8) & 7);
+    const unsigned dddd = d.op & 0xF;
+    if (dddd & 8)
+        c.r.n[dddd & 7] = v;
+    else
+        c.r.r[dddd & 7] = v;
+}
+
+void tcc(Impl &c, const Decoded &d) {
+    if (!c.condition((d.op >> 12) & 0xF))
+        return;
+    const unsigned jjjd = (d.op >> 3) & 0xF;
+    c.acc(jjjd & 1) = transferSource(c, jjjd);
+}
+void tccR(Impl &c, const Decoded &d) {
+    if (!c.condition((d.op >> 12) & 0xF))
+        return;
+    const unsigned jjjd = (d.op >> 3) & 0xF;
+    c.acc(jjjd & 1) = transferSource(c, jjjd);
+    c.r.r[d.op & 7] = c.r.r[(d.op >> 8) & 7];
+}
+
+} // namespace exec
+} // namespace dsp56k
