@@ -113,10 +113,9 @@ TEST_F(FileRegistryTest, ExpandStringsAndOtherTypesOfOtherProgramsAreReadAndKept
 
     registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
     registry->Commit();
-    const RegistryNode before = ParseRegistryFile(original);
-    RegistryNode after = ParseRegistryFile(ReadBytes(file_));
-    EXPECT_EQ(*after.FindPath({"Software", "Tool"}),
-              *const_cast<RegistryNode &>(before).FindPath({"Software", "Tool"}));
+    RegistryNode before = ParseRegistryFile(original).root;
+    RegistryNode after = ParseRegistryFile(ReadBytes(file_)).root;
+    EXPECT_EQ(*after.FindPath({"Software", "Tool"}), *before.FindPath({"Software", "Tool"}));
 }
 
 TEST_F(FileRegistryTest, NamesOfEveryKindSurviveACommitAndALoad) {
@@ -168,10 +167,10 @@ TEST_F(FileRegistryTest, NamesCompareWithoutRegardToCaseAndKeepTheirSpelling) {
     auto reopened = Open();
     EXPECT_EQ(reopened->OpenKey("\\Software\\Corvane", false)->SubkeyNames(),
               std::vector<std::string>{"KAF 1400"});
-    const RegistryNode file = ParseRegistryFile(ReadBytes(file_));
-    const RegistryNode &ccd = file.Subkeys().at(0).Subkeys().at(0).Subkeys().at(0);
+    const RegistryNode file = ParseRegistryFile(ReadBytes(file_)).root;
+    const RegistryNode &ccd = file.Subkeys().front().Subkeys().front().Subkeys().front();
     ASSERT_EQ(ccd.Values().size(), 1u);
-    EXPECT_EQ(ccd.Values()[0].name, "SerialSize");
+    EXPECT_EQ(ccd.Values().front().name, "SerialSize");
 }
 
 TEST_F(FileRegistryTest, ChangesReachTheFileOnlyAtCommit) {

@@ -66,7 +66,7 @@ const std::u16string kRegeditExport =
 constexpr const char *kConfig = "\\Software\\Corvane\\Brantis Configuration";
 
 TEST(RegistryFileParser, ReadsRegeditsOwnUnicodeExport) {
-    const RegistryNode root = ParseRegistryFile(Utf16LeFile(kRegeditExport));
+    const RegistryNode root = ParseRegistryFile(Utf16LeFile(kRegeditExport)).root;
     EXPECT_EQ(Dword(root, kConfig, "Address"), 0x220u);
     EXPECT_EQ(Dword(root, kConfig, "adcoption"), 3u);
     EXPECT_EQ(Text(root, kConfig, "ActiveCCD"), "KAF 1400");
@@ -106,7 +106,7 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const RegistryNode root = ParseRegistryFile(c.file);
+        const RegistryNode root = ParseRegistryFile(c.file).root;
         const std::string key = "\\Software\\Caf\xC3\xA9";
         ASSERT_NE(Key(root, key), nullptr);
         EXPECT_EQ(Key(root, key)->Name(), "Caf\xC3\xA9");
@@ -118,23 +118,27 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
 }
 
 TEST(RegistryFileParser, OnlyTheFirstLineNamesTheFormat) {
-    const RegistryNode root = ParseRegistryFile(
-        "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
-        "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n");
+    const RegistryNode root =
+        ParseRegistryFile(
+            "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
+            "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n")
+            .root;
     EXPECT_EQ(Text(root, "\\K", "A"), "A");
     EXPECT_EQ(Text(root, "\\K", "B"), "\xE2\x82\xAC"); // still UTF-16LE: the euro sign
 }
 
 TEST(RegistryFileParser, MergesKeysAndValuesWithoutRegardToCase) {
-    const RegistryNode root = ParseRegistryFile(
-        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
-        "[hkey_current_user\\SOFTWARE\\corvane]\n\"MODE\"=dword:2\n\"Other\"=\"x\"\n");
+    const RegistryNode root =
+        ParseRegistryFile(
+            "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
+            "[hkey_current_user\\SOFTWARE\\corvane]\n\"MODE\"=dword:2\n\"Other\"=\"x\"\n")
+            .root;
     ASSERT_EQ(root.Subkeys().size(), 1u);
-    const RegistryNode &key = root.Subkeys()[0].Subkeys().at(0);
+    const RegistryNode &key = root.Subkeys().front().Subkeys().front();
     EXPECT_EQ(key.Name(), "Corvane");
     ASSERT_EQ(key.Values().size(), 2u);
-    EXPECT_EQ(key.Values()[0].name, "Mode");
-    EXPECT_EQ(DwordOf(key.Values()[0].data), 2u);
+    EXPECT_EQ(key.Values().front().name, "Mode");
+    EXPECT_EQ(DwordOf(key.Values().front().data), 2u);
 }
 
 // Each damaged line is skipped; the lines around it are still read.
@@ -165,7 +169,7 @@ TEST(RegistryFileParser, SkipsDamagedLinesAndReadsTheRest) {
         const std::string file = std::string("REGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n"
                                              "\"Before\"=dword:1\r\n") +
                                  c.line + "\r\n\"After\"=dword:2\r\n";
-        const RegistryNode root = ParseRegistryFile(file);
+        const RegistryNode root = ParseRegistryFile(file).root;
         EXPECT_EQ(Dword(root, "\\K", "Before"), 1u);
         EXPECT_EQ(Dword(root, "\\K", "After"),
                   c.laterValuesKept ? std::optional(2u) : std::nullopt);
@@ -176,7 +180,7 @@ TEST(RegistryFileParser, SkipsDamagedLinesAndReadsTheRest) {
 TEST(RegistryFileParser, SurvivesTruncationAndGarbage) {
     const std::string file = Utf16LeFile(kRegeditExport);
     for (size_t length = 0; length <= file.size(); ++length) {
-        const RegistryNode root = ParseRegistryFile(file.substr(0, length));
+        const RegistryNode root = ParseRegistryFile(file.substr(0, length)).root;
         if (length >= file.size() / 2) { // the Address line lies in the first half
             EXPECT_EQ(Dword(root, kConfig, "Address"), 0x220u) << length;
         }
@@ -190,9 +194,9 @@ TEST(RegistryFileParser, SurvivesTruncationAndGarbage) {
             garbage +=
                 round % 3 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
         }
-        const RegistryNode root = ParseRegistryFile(garbage);
+        const RegistryNode root = ParseRegistryFile(garbage).root;
         // Whatever was read must be written and read back unchanged.
-        EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)), root) << round;
+        EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)).root, root) << round;
     }
 }
 
@@ -235,7 +239,7 @@ RegistryNode EveryKindOfValue() {
 
 TEST(RegistryFileWriter, WrittenFileParsesBackIdentically) {
     const RegistryNode root = EveryKindOfValue();
-    EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)), root);
+    EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)).root, root);
 }
 
 TEST(RegistryFileWriter, WritesRegeditsUnicodeLayout) {
@@ -246,7 +250,7 @@ TEST(RegistryFileWriter, WritesRegeditsUnicodeLayout) {
         .SetValue("Long", RegistryData{kRegBinary, std::string(40, '\x11')});
     const std::u16string expected =
         u"Windows Registry Editor Version 5.00\r\n\r\n"
-        u"[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+        // Software holds only a subkey: that subkey's section creates it.
         u"[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
         u"\"Address\"=dword:00000220\r\n"
         u"\"Long\"=hex:11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,\\\r\n"
