@@ -547,9 +547,9 @@ bool TConfigForm::ConfirmActiveCCD() {
     const TCCDInterface *ccd = list->GetItem(index);
     const std::string problem = CCDGeometryProblem(*ccd);
     if (problem.empty() ||
-        AskQuestion(this, tr("The camera cannot work with the active CCD \"%1\": %2. Edit it, "
-                             "or choose another CCD, on the Configure Camera page.\n\nSave the "
-                             "configuration anyway?")
+        AskQuestion(this, tr("The active CCD \"%1\" cannot work: %2. Edit it, or choose another "
+                             "CCD, on the Configure Camera page.\n\nSave the configuration "
+                             "anyway?")
                               .arg(ToQ(ccd->GetName()), ToQ(problem))))
         return true;
     PageControl->setCurrentWidget(CCDGrp->parentWidget());
