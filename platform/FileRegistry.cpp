@@ -271,6 +271,13 @@ public:
         for (const RegistryChange &change : session_->changes) {
             linesLost |= change.ApplyTo(file.root);
         }
+        const std::string bytes = FormatRegistryFile(file);
+        if (bytes.size() > kMaxRegistryFileBytes) {
+            // Every later load would refuse it.
+            throw RegistryError(CannotSave("'" + target + "' would grow larger than " +
+                                           std::to_string(kMaxRegistryFileBytes >> 20) +
+                                           " MiB, the most this program reads"));
+        }
         if (!problem.empty() || linesLost) {
             // What this save cannot carry over stays in a copy of the file as it was.
             const std::string backup = KeepBackupCopy(target, error);
@@ -286,8 +293,7 @@ public:
         if (lock.Held()) {
             RemoveStaleTemporaryFiles(target); // no other save is under way
         }
-        if (std::string failure = ReplaceFileAtomically(target, FormatRegistryFile(file));
-            !failure.empty()) {
+        if (std::string failure = ReplaceFileAtomically(target, bytes); !failure.empty()) {
             throw RegistryError(CannotSave(failure));
         }
         session_->tree = std::move(file.root);

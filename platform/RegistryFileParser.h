@@ -10,9 +10,11 @@
 
 namespace platform {
 
-// The largest file the store reads: thousands of times a real configuration, and small
-// enough that every program loading it stays small.
-inline constexpr size_t kMaxRegistryFileBytes = size_t{16} << 20;
+// The largest file the store reads or writes: some two hundred times a configuration with
+// the built-in CCDs, and small enough that every program loading it, each application at
+// pl_kevra_init among them, stays small and quick (the tree takes up to some 25 bytes of
+// memory per byte of file).
+inline constexpr size_t kMaxRegistryFileBytes = size_t{4} << 20;
 
 // A section of another root, or one whose header cannot be read, kept as the file had it
 // (blank lines aside) so that a save writes it back unchanged.

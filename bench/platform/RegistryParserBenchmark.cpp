@@ -40,6 +40,10 @@ std::string KeyDeletions(int64_t count) {
 }
 
 void Parse(benchmark::State &state, const std::string &file) {
+    if (!ParseRegistryFile(file).problem.empty()) {
+        state.SkipWithError("the file passes the store's limits");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(ParseRegistryFile(file));
     }
@@ -50,12 +54,12 @@ void Parse(benchmark::State &state, const std::string &file) {
 void BM_ValueDeletions(benchmark::State &state) {
     Parse(state, ValueDeletions(state.range(0)));
 }
-BENCHMARK(BM_ValueDeletions)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+BENCHMARK(BM_ValueDeletions)->RangeMultiplier(2)->Range(1 << 10, 1 << 16)->Complexity();
 
 void BM_KeyDeletions(benchmark::State &state) {
     Parse(state, KeyDeletions(state.range(0)));
 }
-BENCHMARK(BM_KeyDeletions)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+BENCHMARK(BM_KeyDeletions)->RangeMultiplier(2)->Range(1 << 10, 1 << 15)->Complexity();
 
 // A chain of keys to the store's depth limit, each with a value, read and written again.
 void BM_DeepChainRoundTrip(benchmark::State &state) {

@@ -484,7 +484,7 @@ TEST_F(FileRegistryTest, FilesItCannotReadAreKeptBesideTheNewOne) {
              WriteBytes(file, "REGEDIT4\r\n");
              fs::resize_file(file, 100u << 20);
          },
-         "it is larger than 16 MiB, the most this program reads"},
+         "it is larger than 4 MiB, the most this program reads"},
         {"nested too deep", [](const fs::path &file) { WriteBytes(file, NestedFile(600)); },
          "line 2 nests keys 600 levels deep, and this program reads at most 512"},
         {"UTF-32",
@@ -690,6 +690,30 @@ TEST_F(FileRegistryTest, CommitRemovesTheTemporaryFilesOfKilledSaves) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "other.reg.Ab12Cd", "registry.reg", "registry.reg.Folder",
                          "registry.reg.backup-20240101-120000", "registry.reg.orig"}));
+}
+
+// A file the store could read, but that a save would write (as UTF-16) beyond the limit of
+// what it reads, is not written: every later load would refuse it.
+TEST_F(FileRegistryTest, CommitNeverWritesAFileTooLargeToReadBack) {
+    fs::create_directories(file_.parent_path());
+    std::string original = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Many]\r\n";
+    for (int i = 0; original.size() < kMaxRegistryFileBytes * 3 / 4; ++i) {
+        original += "\"v" + std::to_string(i) + "\"=dword:1\r\n";
+    }
+    WriteBytes(file_, original);
+    auto registry = Open();
+    ASSERT_EQ(registry->LoadProblem(), "");
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    try {
+        registry->Commit();
+        ADD_FAILURE() << "wrote a file no load would read";
+    } catch (const RegistryError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot save the registry: '" + file_.string() +
+                      "' would grow larger than 4 MiB, the most this program reads");
+    }
+    EXPECT_EQ(ReadBytes(file_), original);
+    EXPECT_EQ(FilesInStoreFolder(), std::vector<std::string>{"registry.reg"});
 }
 
 TEST_F(FileRegistryTest, KeysNestAtMostTheLimitDeep) {

@@ -348,7 +348,7 @@ TEST(RegistryFileParser, RefusesFilesBeyondItsLimitsWithTheLimitNamed) {
     std::string large = format + std::string(kMaxRegistryFileBytes, '\n');
     large.resize(kMaxRegistryFileBytes + 1, '\n');
     EXPECT_EQ(ParseRegistryFile(large).problem,
-              "it is larger than 16 MiB, the most this program reads");
+              "it is larger than 4 MiB, the most this program reads");
     large.resize(kMaxRegistryFileBytes);
     EXPECT_EQ(ParseRegistryFile(large).problem, "");
 }
