@@ -49,3 +49,9 @@ private:
 
 // Copies the eleven properties (not the name) through the interfaces, SerialSize first.
 void CopyCCDProperties(const TCCDInterface &source, TCCDInterface &target);
+
+// Why the camera cannot read frames with this CCD's geometry as the camera driver takes it,
+// as a clause ("it has 0 columns and 0 rows, ..."); empty when it can. The driver takes
+// columns and rows from 1 to 65535 (it reads one pixel for 0) and pre-scan and post-scan
+// columns fewer than the columns (it drops others).
+std::string CCDGeometryProblem(const TCCDInterface &ccd);

@@ -79,6 +79,13 @@ public:
     virtual void FixAddressManual(int32_t newAddress) = 0;
     virtual void FixAddressAt(int32_t foundBase, int32_t newAddress) = 0;
     virtual void CheckAddress(int32_t address) = 0;
+
+    // Beyond the operations above, what the user should know about the store. Why the last
+    // LoadFromRegistry could not read the store and took the defaults; empty when it could.
+    virtual std::string GetLoadProblem() const { return {}; }
+    // What the last SaveToRegistry did besides saving (a copy kept of a store file it could
+    // not carry over whole); empty when nothing.
+    virtual std::string GetSaveNotice() const { return {}; }
 };
 
 // Null at program start; the main window assigns the one configuration object it creates.

@@ -104,6 +104,7 @@ void TBrantisConfig::LoadFromRegistry() {
     if (Key.empty())
         throw EBrantisConfig(NoKeyMessage);
     std::unique_ptr<platform::Registry> registry = OpenRegistry();
+    LoadProblem = registry->LoadProblem();
     std::unique_ptr<platform::RegistryKey> key = registry->OpenKey(Key, false);
     if (!key) {
         SetDefaults();
@@ -173,8 +174,10 @@ void TBrantisConfig::SaveToRegistry() {
     for (int32_t i = 0; i < CCDs.GetCount(); ++i)
         CheckCCDName(CCDs.GetItem(i)->GetName());
     std::unique_ptr<platform::Registry> registry = OpenRegistry();
+    SaveNotice.clear();
     ReplaceKeyTree(
         *registry, Key, [&](const std::string &path) { WriteTree(*registry, path); }, WriteMode);
+    SaveNotice = registry->CommitNotice();
 }
 
 void TBrantisConfig::WriteTree(platform::Registry &registry, const std::string &path) {

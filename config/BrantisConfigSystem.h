@@ -44,6 +44,9 @@ public:
     void FixAddressAt(int32_t foundBase, int32_t newAddress) override;
     void CheckAddress(int32_t address) override;
 
+    std::string GetLoadProblem() const override { return LoadProblem; }
+    std::string GetSaveNotice() const override { return SaveNotice; }
+
 private:
     void LoadMainValues(platform::RegistryKey &key);
     void LoadCCDs(platform::Registry &registry, platform::RegistryKey &key);
@@ -63,4 +66,7 @@ private:
     int32_t ShutterCloseDelay = 0; // milliseconds
     int32_t PreampOnDelay = 0;     // milliseconds
     int32_t PreampOffDelay = 0;    // milliseconds
+
+    std::string LoadProblem; // of the last load, from the store
+    std::string SaveNotice;  // of the last save, from the store
 };

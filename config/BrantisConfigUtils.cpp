@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 std::string TrimBlanks(const std::string &text) {
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
@@ -87,8 +88,13 @@ void CheckCCDName(const std::string &name) {
 
 void CheckNewCCDName(const std::string &name) {
     CheckCCDName(name);
-    if (TrimBlanks(name).size() > MaxActiveCCDNameBytes)
-        throw EBrantisConfig("The CCD name is too long: the camera reads at most 16 characters.");
+    const size_t bytes = TrimBlanks(name).size();
+    if (bytes > MaxActiveCCDNameBytes)
+        throw EBrantisConfig(
+            "The CCD name is too long: the camera reads at most " +
+            std::to_string(MaxActiveCCDNameBytes) + " bytes of it, and this one takes " +
+            std::to_string(bytes) +
+            " (letters such as \xC3\xA4, \xC3\xA9 or \xC3\x9F take 2 bytes each).");
 }
 
 int32_t StrToInt(const std::string &text) {

@@ -1,6 +1,7 @@
 // The registry file store: reads see the file as loaded plus the session's changes; Commit
 // reads the file afresh, replays the session's changes on it and replaces it atomically, so
-// that keys the session did not touch keep what other programs wrote meanwhile.
+// that keys the session did not touch keep what other programs wrote meanwhile, and what
+// the reader could not take is written back or kept in a copy of the file.
 #include "FileRegistry.h"
 
 #include "AtomicFile.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -27,18 +29,19 @@ struct RegistryChange {
     std::string valueName;
     RegistryData data;
 
-    void ApplyTo(RegistryNode &root) const {
+    // True when lines the file kept in a deleted key were lost with it.
+    bool ApplyTo(RegistryNode &root) const {
         switch (kind) {
         case Kind::CreateKey:
             root.CreatePath(key);
             break;
         case Kind::DeleteKey:
-            root.DeletePath(key);
-            break;
+            return root.DeletePath(key);
         case Kind::SetValue:
             root.CreatePath(key).SetValue(valueName, data);
             break;
         }
+        return false;
     }
 };
 
@@ -60,11 +63,15 @@ public:
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         constexpr auto kPatience = std::chrono::seconds(5);
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (fd_ >= 0 && !held_) {
+            held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+            if (held_ || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    bool Held() const { return held_; }
     ~FolderLock() {
         if (fd_ >= 0) {
             ::close(fd_); // releases the lock
@@ -75,12 +82,46 @@ public:
 
 private:
     int fd_;
+    bool held_ = false;
 };
+
+std::string CannotRead(const std::string &filePath, const std::string &reason) {
+    return "The registry file '" + filePath + "' could not be read: " + reason + ".";
+}
+
+// The file at `filePath` as the store reads it; `problem` names the file and the reason
+// when it is there but cannot be taken.
+RegistryFile ReadStoreFile(const std::string &filePath, const FileContent &content,
+                           std::string &problem) {
+    RegistryFile file;
+    if (!content.exists) {
+        return file;
+    }
+    if (content.error != 0) {
+        problem = CannotRead(filePath, std::strerror(content.error));
+    } else if (!content.regular) {
+        problem = CannotRead(filePath, "it is not a regular file");
+    } else if (content.tooLarge) {
+        problem = CannotRead(filePath, TooLargeRegistryFileProblem());
+    } else {
+        file = ParseRegistryFile(content.bytes);
+        if (!file.problem.empty()) {
+            problem = CannotRead(filePath, file.problem);
+        }
+    }
+    return file;
+}
+
+std::string CannotSave(const std::string &reason) {
+    return "Cannot save the registry: " + reason;
+}
 
 struct FileRegistrySession {
     std::string filePath;
     RegistryNode tree; // the file as loaded, with the changes below applied
     std::vector<RegistryChange> changes;
+    std::string loadProblem;
+    std::string commitNotice;
 
     void Change(RegistryChange change) {
         change.ApplyTo(tree);
@@ -152,15 +193,24 @@ public:
         : session_(std::make_shared<FileRegistrySession>()) {
         session_->filePath = filePath;
         if (!filePath.empty()) {
-            session_->tree = ParseRegistryFile(ReadWholeFile(filePath).bytes);
+            const FileContent content = ReadRegularFile(filePath, kMaxRegistryFileBytes);
+            session_->tree = ReadStoreFile(filePath, content, session_->loadProblem).root;
         }
     }
+
+    std::string LoadProblem() const override { return session_->loadProblem; }
+    std::string CommitNotice() const override { return session_->commitNotice; }
 
     std::unique_ptr<RegistryKey> OpenKey(const std::string &path, bool create) override {
         KeyPath key = SplitKeyPath(path);
         if (session_->tree.FindPath(key) == nullptr) {
             if (!create) {
                 return nullptr;
+            }
+            if (key.size() > kMaxRegistryKeyDepth) {
+                throw RegistryError("Cannot create the registry key '" + path +
+                                    "': keys nest at most " + std::to_string(kMaxRegistryKeyDepth) +
+                                    " levels deep");
             }
             // Key names hold printable characters only, as in Windows.
             for (const std::string &element : key) {
@@ -185,6 +235,7 @@ public:
 
     void Commit() override {
         const std::string &filePath = session_->filePath;
+        session_->commitNotice.clear();
         if (filePath.empty()) {
             throw RegistryError("No home folder is known for the registry file");
         }
@@ -193,23 +244,59 @@ public:
         }
         const std::string folder = FolderOf(filePath);
         if (std::string error = CreateFolders(folder); !error.empty()) {
-            throw RegistryError("Cannot save the registry: " + error);
+            throw RegistryError(CannotSave(error));
         }
         FolderLock lock(folder);
-        const FileContent current = ReadWholeFile(filePath);
+        // A link is written through: its target is replaced, the link stays.
+        std::string error;
+        const std::string target = FollowLinks(filePath, error);
+        if (target.empty()) {
+            throw RegistryError(CannotSave(error));
+        }
+        const FileContent current = ReadRegularFile(target, kMaxRegistryFileBytes);
         if (current.error != 0) {
             // Replacing a file that cannot be read would lose the other programs' keys.
-            throw RegistryError("Cannot save the registry: cannot read '" + filePath + "'");
+            throw RegistryError(
+                CannotSave("cannot read '" + target + "': " + std::strerror(current.error)));
         }
-        RegistryNode tree = ParseRegistryFile(current.bytes);
+        if (current.exists && !current.regular) {
+            throw RegistryError(CannotSave("'" + target + "' is not a regular file"));
+        }
+        if (current.exists && !IsWritableFile(target)) {
+            throw RegistryError(CannotSave("'" + target + "' is read-only"));
+        }
+        std::string problem;
+        RegistryFile file = ReadStoreFile(target, current, problem);
+        bool linesLost = file.dropsLines;
         for (const RegistryChange &change : session_->changes) {
-            change.ApplyTo(tree);
+            linesLost |= change.ApplyTo(file.root);
         }
-        if (std::string error = ReplaceFileAtomically(filePath, FormatRegistryFile(tree));
-            !error.empty()) {
-            throw RegistryError("Cannot save the registry: " + error);
+        const std::string bytes = FormatRegistryFile(file);
+        if (bytes.size() > kMaxRegistryFileBytes) {
+            // Every later load would refuse it.
+            throw RegistryError(CannotSave("'" + target + "' would grow larger than " +
+                                           std::to_string(kMaxRegistryFileBytes >> 20) +
+                                           " MiB, the most this program reads"));
         }
-        session_->tree = std::move(tree);
+        if (!problem.empty() || linesLost) {
+            // What this save cannot carry over stays in a copy of the file as it was.
+            const std::string backup = KeepBackupCopy(target, error);
+            if (backup.empty()) {
+                throw RegistryError(CannotSave(error));
+            }
+            session_->commitNotice =
+                (problem.empty() ? "The registry file '" + target +
+                                       "' held lines that a save cannot carry over."
+                                 : problem) +
+                " The file as it was is kept as '" + backup + "'.";
+        }
+        if (lock.Held()) {
+            RemoveStaleTemporaryFiles(target); // no other save is under way
+        }
+        if (std::string failure = ReplaceFileAtomically(target, bytes); !failure.empty()) {
+            throw RegistryError(CannotSave(failure));
+        }
+        session_->tree = std::move(file.root);
         session_->changes.clear();
     }
 

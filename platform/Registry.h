@@ -30,7 +30,7 @@ public:
     virtual std::optional<uint32_t> ReadDword(const std::string &name) = 0;
     // Empty unless the value exists as a string (REG_SZ or REG_EXPAND_SZ, read unexpanded).
     virtual std::optional<std::string> ReadString(const std::string &name) = 0;
-    virtual void WriteDword(const std::string &name, uint32_t value) = 0;   // RegistryError
+    virtual void WriteDword(const std::string &name, uint32_t value) = 0; // RegistryError
     virtual void WriteString(const std::string &name, const std::string &value) = 0;
 };
 
@@ -47,6 +47,13 @@ public:
     // Deletes the key with everything below it; a missing key is no error.
     virtual void DeleteKey(const std::string &path) = 0;
     virtual void Commit() = 0; // RegistryError when the store cannot be written
+
+    // Why the store could not be read when the session opened (the session then starts
+    // empty), naming the store and the reason; empty when it was read.
+    virtual std::string LoadProblem() const { return {}; }
+    // What the last Commit() did besides writing the changes, for the user to know (a copy
+    // kept of a store it could not carry over whole); empty when nothing.
+    virtual std::string CommitNotice() const { return {}; }
 };
 
 // The current user's registry (HKEY_CURRENT_USER, or the file store standing for it).

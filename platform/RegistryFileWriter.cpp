@@ -79,7 +79,12 @@ void AppendValue(std::string &out, const RegistryValue &value) {
     out += kLineEnd;
 }
 
-void AppendSection(std::string &out, const std::string &path, const RegistryNode &key) {
+void AppendLine(std::string &out, std::string_view line) {
+    out += line;
+    out += kLineEnd;
+}
+
+void AppendSection(std::string &out, std::string_view path, const RegistryNode &key) {
     out += '[';
     out += path;
     out += ']';
@@ -87,29 +92,74 @@ void AppendSection(std::string &out, const std::string &path, const RegistryNode
     for (const RegistryValue &value : key.Values()) {
         AppendValue(out, value);
     }
+    for (const std::string &line : key.KeptLines()) {
+        AppendLine(out, line);
+    }
     out += kLineEnd;
 }
 
-void AppendKeyTree(std::string &out, const std::string &path, const RegistryNode &key) {
-    AppendSection(out, path, key);
-    for (const RegistryNode &subkey : key.Subkeys()) {
-        AppendKeyTree(out, path + '\\' + subkey.Name(), subkey);
+bool NeedsSection(const RegistryNode &key) {
+    return !key.Values().empty() || !key.KeptLines().empty() || key.Subkeys().empty();
+}
+
+// Every key below the root in preorder, without recursion: one path grows and shrinks.
+void AppendKeyTree(std::string &out, const RegistryNode &root) {
+    struct Level {
+        RegistryNode::SubkeyList::const_iterator next, end;
+        size_t pathLength; // of the parent's path
+    };
+    std::string path(kRootName);
+    std::vector<Level> levels{{root.Subkeys().begin(), root.Subkeys().end(), path.size()}};
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.end) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryNode &key = *level.next++;
+        path.resize(level.pathLength);
+        path += '\\';
+        path += key.Name();
+        if (NeedsSection(key)) {
+            AppendSection(out, path, key);
+        }
+        levels.push_back({key.Subkeys().begin(), key.Subkeys().end(), path.size()});
     }
+}
+
+std::string FormatParts(const RegistryNode &root, const std::vector<std::string> &preamble,
+                        const std::vector<RegistryForeignSection> &foreignSections) {
+    std::string text(kHeader);
+    text += kLineEnd;
+    text += kLineEnd;
+    for (const std::string &line : preamble) {
+        AppendLine(text, line);
+    }
+    if (!preamble.empty()) {
+        text += kLineEnd;
+    }
+    if (!root.Values().empty() || !root.KeptLines().empty()) {
+        AppendSection(text, kRootName, root);
+    }
+    AppendKeyTree(text, root);
+    for (const RegistryForeignSection &section : foreignSections) {
+        AppendLine(text, section.header);
+        for (const std::string &line : section.lines) {
+            AppendLine(text, line);
+        }
+        text += kLineEnd;
+    }
+    return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
 }
 
 } // namespace
 
+std::string FormatRegistryFile(const RegistryFile &file) {
+    return FormatParts(file.root, file.preamble, file.foreignSections);
+}
+
 std::string FormatRegistryFile(const RegistryNode &root) {
-    std::string text(kHeader);
-    text += kLineEnd;
-    text += kLineEnd;
-    if (!root.Values().empty()) {
-        AppendSection(text, std::string(kRootName), root);
-    }
-    for (const RegistryNode &subkey : root.Subkeys()) {
-        AppendKeyTree(text, std::string(kRootName) + '\\' + subkey.Name(), subkey);
-    }
-    return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
+    return FormatParts(root, {}, {});
 }
 
 } // namespace platform

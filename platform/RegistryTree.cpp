@@ -18,15 +18,6 @@ std::string FoldedName(std::string_view name) {
     return folded;
 }
 
-// Positions after a removal; removals are rare, lookups are many.
-template <typename Entry, typename NameOf>
-std::unordered_map<std::string, size_t> IndexOf(const std::vector<Entry> &entries, NameOf nameOf) {
-    std::unordered_map<std::string, size_t> index;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        index.emplace(FoldedName(nameOf(entries[i])), i);
-    }
-    return index;
-}
 } // namespace
 
 bool SameRegistryName(std::string_view a, std::string_view b) {
@@ -98,48 +89,75 @@ std::vector<std::string> SplitKeyPath(std::string_view path) {
     return elements;
 }
 
+RegistryNode::~RegistryNode() {
+    // Each node leaves this loop without subkeys, so no destructor below it recurses.
+    SubkeyList pending = std::move(subkeys_);
+    while (!pending.empty()) {
+        pending.splice(pending.end(), pending.front().subkeys_);
+        pending.pop_front();
+    }
+}
+
 RegistryNode *RegistryNode::FindSubkey(std::string_view subkeyName) {
     const auto found = subkeyIndex_.find(FoldedName(subkeyName));
-    return found == subkeyIndex_.end() ? nullptr : &subkeys_[found->second];
+    return found == subkeyIndex_.end() ? nullptr : &*found->second;
 }
 
 RegistryNode &RegistryNode::SubkeyOrNew(std::string_view subkeyName) {
-    const auto [position, added] =
-        subkeyIndex_.try_emplace(FoldedName(subkeyName), subkeys_.size());
+    const auto [position, added] = subkeyIndex_.try_emplace(FoldedName(subkeyName));
     if (added) {
-        subkeys_.emplace_back(std::string(subkeyName));
+        position->second = subkeys_.emplace(subkeys_.end(), std::string(subkeyName));
     }
-    return subkeys_[position->second];
+    return *position->second;
 }
 
-void RegistryNode::RemoveSubkey(std::string_view subkeyName) {
+bool RegistryNode::RemoveSubkey(std::string_view subkeyName) {
     const auto found = subkeyIndex_.find(FoldedName(subkeyName));
-    if (found != subkeyIndex_.end()) {
-        subkeys_.erase(subkeys_.begin() + static_cast<std::ptrdiff_t>(found->second));
-        subkeyIndex_ = IndexOf(subkeys_, [](const RegistryNode &key) { return key.name_; });
+    if (found == subkeyIndex_.end()) {
+        return false;
     }
+    const bool lostLines = found->second->HoldsKeptLines();
+    subkeys_.erase(found->second);
+    subkeyIndex_.erase(found);
+    return lostLines;
 }
 
 const RegistryData *RegistryNode::FindValue(std::string_view valueName) const {
     const auto found = valueIndex_.find(FoldedName(valueName));
-    return found == valueIndex_.end() ? nullptr : &values_[found->second].data;
+    return found == valueIndex_.end() ? nullptr : &found->second->data;
 }
 
 void RegistryNode::SetValue(std::string_view valueName, RegistryData data) {
-    const auto [position, added] = valueIndex_.try_emplace(FoldedName(valueName), values_.size());
+    const auto [position, added] = valueIndex_.try_emplace(FoldedName(valueName));
     if (added) {
-        values_.push_back(RegistryValue{std::string(valueName), std::move(data)});
+        position->second =
+            values_.insert(values_.end(), RegistryValue{std::string(valueName), std::move(data)});
     } else {
-        values_[position->second].data = std::move(data);
+        position->second->data = std::move(data);
     }
 }
 
 void RegistryNode::RemoveValue(std::string_view valueName) {
     const auto found = valueIndex_.find(FoldedName(valueName));
     if (found != valueIndex_.end()) {
-        values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(found->second));
-        valueIndex_ = IndexOf(values_, [](const RegistryValue &value) { return value.name; });
+        values_.erase(found->second);
+        valueIndex_.erase(found);
     }
+}
+
+bool RegistryNode::HoldsKeptLines() const {
+    std::vector<const RegistryNode *> pending{this};
+    while (!pending.empty()) {
+        const RegistryNode *node = pending.back();
+        pending.pop_back();
+        if (!node->keptLines_.empty()) {
+            return true;
+        }
+        for (const RegistryNode &subkey : node->subkeys_) {
+            pending.push_back(&subkey);
+        }
+    }
+    return false;
 }
 
 RegistryNode *RegistryNode::FindPath(const std::vector<std::string> &path) {
@@ -161,15 +179,37 @@ RegistryNode &RegistryNode::CreatePath(const std::vector<std::string> &path) {
     return *node;
 }
 
-void RegistryNode::DeletePath(const std::vector<std::string> &path) {
+bool RegistryNode::DeletePath(const std::vector<std::string> &path) {
     if (path.empty()) {
+        const bool lostLines = HoldsKeptLines();
         *this = RegistryNode(std::move(name_));
-        return;
+        return lostLines;
     }
     const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-    if (RegistryNode *parent = FindPath(parentPath)) {
-        parent->RemoveSubkey(path.back());
+    RegistryNode *parent = FindPath(parentPath);
+    return parent != nullptr && parent->RemoveSubkey(path.back());
+}
+
+bool RegistryNode::SameEntries(const RegistryNode &other) const {
+    return name_ == other.name_ && values_ == other.values_ && keptLines_ == other.keptLines_ &&
+           subkeys_.size() == other.subkeys_.size();
+}
+
+bool RegistryNode::operator==(const RegistryNode &other) const {
+    // Pairs of keys still to compare, walked without recursion.
+    std::vector<std::pair<const RegistryNode *, const RegistryNode *>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [mine, theirs] = pending.back();
+        pending.pop_back();
+        if (!mine->SameEntries(*theirs)) {
+            return false;
+        }
+        auto their = theirs->subkeys_.begin();
+        for (const RegistryNode &subkey : mine->subkeys_) {
+            pending.emplace_back(&subkey, &*their++);
+        }
     }
+    return true;
 }
 
 } // namespace platform

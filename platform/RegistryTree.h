@@ -6,6 +6,7 @@
 #include "Registry.h"
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,45 +52,71 @@ bool SameRegistryName(std::string_view a, std::string_view b);
 // stand for the root.
 std::vector<std::string> SplitKeyPath(std::string_view path);
 
+// How deep keys nest below the root, in path elements: Windows' own limit. The file store
+// refuses deeper keys, so that nothing that walks a tree can be driven arbitrarily deep.
+inline constexpr size_t kMaxRegistryKeyDepth = 512;
+
 // One key: its values and subkeys in the order of their creation, each found through an
-// index by case-folded name, so that keys with thousands of entries still load quickly.
+// index by case-folded name, so that keys with thousands of entries still load quickly and
+// removals take constant time. Also the lines of the key's section in a file that the reader
+// did not take (comments, damaged values), kept verbatim so that a save writes them back.
 class RegistryNode {
 public:
+    using ValueList = std::list<RegistryValue>;
+    using SubkeyList = std::list<RegistryNode>;
+
     RegistryNode() = default;
     explicit RegistryNode(std::string name) : name_(std::move(name)) {}
+    // Takes the subtree apart level by level: no recursion, however deep the tree.
+    ~RegistryNode();
+    // Moves keep the index valid (a list keeps its elements where they are); copies would
+    // not, and nothing needs one.
+    RegistryNode(RegistryNode &&) = default;
+    RegistryNode &operator=(RegistryNode &&) = default;
+    RegistryNode(const RegistryNode &) = delete;
+    RegistryNode &operator=(const RegistryNode &) = delete;
 
     const std::string &Name() const { return name_; }
-    const std::vector<RegistryValue> &Values() const { return values_; }
-    const std::vector<RegistryNode> &Subkeys() const { return subkeys_; }
+    const ValueList &Values() const { return values_; }
+    const SubkeyList &Subkeys() const { return subkeys_; }
+    const std::vector<std::string> &KeptLines() const { return keptLines_; }
 
     RegistryNode *FindSubkey(std::string_view subkeyName);
     RegistryNode &SubkeyOrNew(std::string_view subkeyName);
-    void RemoveSubkey(std::string_view subkeyName);
+    // True when lines kept in the removed subtree were lost with it.
+    bool RemoveSubkey(std::string_view subkeyName);
 
     const RegistryData *FindValue(std::string_view valueName) const;
     void SetValue(std::string_view valueName, RegistryData data); // keeps an existing spelling
     void RemoveValue(std::string_view valueName);
 
+    void KeepLine(std::string line) { keptLines_.push_back(std::move(line)); }
+    // Whether this key or one below it keeps lines.
+    bool HoldsKeptLines() const;
+
     // Null when a key on the way is missing.
     RegistryNode *FindPath(const std::vector<std::string> &path);
     RegistryNode &CreatePath(const std::vector<std::string> &path);
     // Removes the key at `path` with everything below it; the root itself only loses its
-    // contents.
-    void DeletePath(const std::vector<std::string> &path);
+    // contents. True when lines kept there were lost with it.
+    bool DeletePath(const std::vector<std::string> &path);
 
-    // Same names, spellings, values and subkeys, in the same order.
-    bool operator==(const RegistryNode &other) const {
-        return name_ == other.name_ && values_ == other.values_ && subkeys_ == other.subkeys_;
-    }
+    // Same names, spellings, values, kept lines and subkeys, in the same order.
+    bool operator==(const RegistryNode &other) const;
 
 private:
-    using NameIndex = std::unordered_map<std::string, size_t>; // folded name -> position
+    // Folded name -> the entry, for lookups and removals in constant time.
+    template <typename List>
+    using NameIndex = std::unordered_map<std::string, typename List::iterator>;
+
+    bool SameEntries(const RegistryNode &other) const; // this key alone, not its subkeys
 
     std::string name_;
-    std::vector<RegistryValue> values_;
-    std::vector<RegistryNode> subkeys_;
-    NameIndex valueIndex_;
-    NameIndex subkeyIndex_;
+    ValueList values_;
+    SubkeyList subkeys_;
+    NameIndex<ValueList> valueIndex_;
+    NameIndex<SubkeyList> subkeyIndex_;
+    std::vector<std::string> keptLines_;
 };
 
 } // namespace platform

@@ -140,13 +140,23 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-std::string Utf16LeBytesToUtf8(std::string_view bytes) {
+namespace {
+std::string Utf16BytesToUtf8(std::string_view bytes, size_t lowByte) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                         (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i + lowByte]) |
+                                         (static_cast<uint8_t>(bytes[2 * i + 1 - lowByte]) << 8));
     }
     return Utf16ToUtf8(units);
+}
+} // namespace
+
+std::string Utf16LeBytesToUtf8(std::string_view bytes) {
+    return Utf16BytesToUtf8(bytes, 0);
+}
+
+std::string Utf16BeBytesToUtf8(std::string_view bytes) {
+    return Utf16BytesToUtf8(bytes, 1);
 }
 
 std::string Utf8ToUtf16LeBytes(std::string_view text) {

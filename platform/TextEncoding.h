@@ -21,8 +21,9 @@ std::string EightBitToUtf8(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// UTF-16LE as bytes (no byte order mark); an odd trailing byte is ignored.
+// UTF-16LE or UTF-16BE as bytes (no byte order mark); an odd trailing byte is ignored.
 std::string Utf16LeBytesToUtf8(std::string_view bytes);
+std::string Utf16BeBytesToUtf8(std::string_view bytes);
 std::string Utf8ToUtf16LeBytes(std::string_view text);
 
 } // namespace platform

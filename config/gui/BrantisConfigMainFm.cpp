@@ -1,6 +1,7 @@
 // TConfigForm, the configuration program's main window.
 #include "BrantisConfigMainFm.h"
 
+#include "BrantisConfigCCD.h"
 #include "BrantisConfigEditFm.h"
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigMessages.h"
@@ -298,8 +299,10 @@ void TConfigForm::BuildButtonPanel(QWidget *panel) {
                    tr("Saved settings take effect when the camera driver is next initialised."));
     QLabel *title = BoldLabel(panel, "Label2", tr("Brantis Camera Configuration"));
     for (QLabel *label : {notice, title}) {
+        // Grey, set apart from the controls, yet not so pale that it reads as disabled.
         QPalette grey = label->palette();
-        grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+        grey.setColor(QPalette::WindowText,
+                      ReadableGrey(grey.color(QPalette::WindowText), grey.color(QPalette::Window)));
         label->setPalette(grey);
         notices->addWidget(label);
     }
@@ -356,6 +359,9 @@ void TConfigForm::showEvent(QShowEvent *event) {
 }
 
 void TConfigForm::FormShow() {
+    if (const std::string problem = TheConfig->GetLoadProblem(); !problem.empty())
+        ShowMessage(this, TMessageKind::Warning,
+                    tr("%1\nThe window shows the default configuration.").arg(ToQ(problem)));
     if (!CardPortsReachable || CardPortsReachable())
         return;
     ShowMessage(this, TMessageKind::Warning,
@@ -421,6 +427,7 @@ void TConfigForm::ShowCurrentAddress() {
 }
 
 void TConfigForm::ShowAddressFixed() {
+    CardAddressFixed = true;
     ShowMessage(this, TMessageKind::Information,
                 tr("Pellix was successfully fixed at port address %1.\nCycle power to the "
                    "computer for the change to take effect.")
@@ -433,6 +440,7 @@ void TConfigForm::AutoTestBtnClick() {
         if (!TheConfig->DetectCard())
             throw EBrantisConfig(ToStd(tr("Pellix card was not found! The interface card may "
                                           "not be in auto-address mode.")));
+        CardFoundInAutoAddressMode = true;
         ShowMessage(this, TMessageKind::Information,
                     tr("Pellix successfully detected at port address %1.")
                         .arg(CardAddressText(TheConfig->GetAddress())));
@@ -531,10 +539,45 @@ void TConfigForm::TakeElectronicsDelays() {
         (TheConfig->*field.store)(*value++);
 }
 
+bool TConfigForm::ConfirmActiveCCD() {
+    TCCDListInterface *list = TheConfig->GetCCDList();
+    const int32_t index = list->IndexOf(TheConfig->GetActiveCCD());
+    if (index < 0)
+        return true;
+    const TCCDInterface *ccd = list->GetItem(index);
+    const std::string problem = CCDGeometryProblem(*ccd);
+    if (problem.empty() ||
+        AskQuestion(this, tr("The active CCD \"%1\" cannot work: %2. Edit it, or choose another "
+                             "CCD, on the Configure Camera page.\n\nSave the configuration "
+                             "anyway?")
+                              .arg(ToQ(ccd->GetName()), ToQ(problem))))
+        return true;
+    PageControl->setCurrentWidget(CCDGrp->parentWidget());
+    CCDCombo->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool TConfigForm::ConfirmCardAddress() {
+    if (!CardFoundInAutoAddressMode || CardAddressFixed ||
+        AskQuestion(this, tr("The Pellix card was found in auto-address mode at port address %1, "
+                             "but its address has not been fixed, and the camera cannot reach "
+                             "the card until it is. Fix it with Method 1 or Method 2 on the "
+                             "Configure Address page, then cycle power to the computer.\n\n"
+                             "Save the configuration anyway?")
+                              .arg(CardAddressText(TheConfig->GetAddress()))))
+        return true;
+    PageControl->setCurrentWidget(AddressShape->parentWidget());
+    return false;
+}
+
 void TConfigForm::OKBtnClick() {
     RunHandler(this, [this] {
         TakeElectronicsDelays();
+        if (!ConfirmActiveCCD() || !ConfirmCardAddress())
+            return;
         TheConfig->SaveToRegistry();
+        if (const std::string notice = TheConfig->GetSaveNotice(); !notice.empty())
+            ShowMessage(this, TMessageKind::Information, ToQ(notice));
         accept();
     });
 }

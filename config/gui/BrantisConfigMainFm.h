@@ -63,10 +63,18 @@ private:
     void ShowAddressFixed();
     void ShowCurrentAddress();
     void TakeElectronicsDelays();
+    // Questions before a save that would leave the camera unable to work; false when the
+    // user chose not to save.
+    bool ConfirmActiveCCD();
+    bool ConfirmCardAddress();
 
     std::unique_ptr<TBrantisConfigInterface> Config;
     std::function<bool()> CardPortsReachable;
     bool ShownOnce = false;
+    // The card answered in auto-address mode during this run, and no method fixed its
+    // address since: the driver will not reach it there.
+    bool CardFoundInAutoAddressMode = false;
+    bool CardAddressFixed = false;
 
     TNewCCDForm *NewCCDFormDialog = nullptr;
     TEditCCDForm *EditCCDFormDialog = nullptr;

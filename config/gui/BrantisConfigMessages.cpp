@@ -42,9 +42,18 @@ void ShowMessage(QWidget *parent, TMessageKind kind, const QString &text) {
         QMessageBox::warning(parent, title, text, QMessageBox::Ok);
         break;
     case TMessageKind::Information:
+    case TMessageKind::Question: // questions are asked by AskQuestion
         QMessageBox::information(parent, title, text, QMessageBox::Ok);
         break;
     }
+}
+
+bool AskQuestion(QWidget *parent, const QString &text) {
+    const QString title = ApplicationTitle();
+    if (Hook())
+        return Hook()(TMessageKind::Question, title, text);
+    return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ShowError(QWidget *parent, std::exception_ptr error) {

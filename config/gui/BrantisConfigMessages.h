@@ -1,5 +1,6 @@
-// The program's message boxes: the default error display and the information and warning
-// boxes, all titled with the application title, with a hook that tests use instead of boxes.
+// The program's message boxes: the default error display, the information and warning boxes
+// and the questions before a save, all titled with the application title, with a hook that
+// tests use instead of boxes.
 #pragma once
 
 #include <QString>
@@ -8,11 +9,12 @@
 
 class QWidget;
 
-enum class TMessageKind { Error, Warning, Information };
+enum class TMessageKind { Error, Warning, Information, Question };
 
-// What a message box would show; tests install one so that no box ever blocks them.
+// What a message box would show; tests install one so that no box ever blocks them. The
+// result answers a question (true for Yes) and counts for nothing else.
 using TMessageHook =
-    std::function<void(TMessageKind kind, const QString &title, const QString &text)>;
+    std::function<bool(TMessageKind kind, const QString &title, const QString &text)>;
 
 // An empty hook brings the real message boxes back.
 void SetMessageHook(TMessageHook hook);
@@ -26,6 +28,9 @@ QString ErrorDisplayText(const QString &message);
 
 // A box with one OK button; `parent` centres it and may be null.
 void ShowMessage(QWidget *parent, TMessageKind kind, const QString &text);
+
+// A warning box with Yes and No, No being the default; true when the user picks Yes.
+bool AskQuestion(QWidget *parent, const QString &text);
 
 // The default error display: shows an error caught at a handler's boundary. The silent abort
 // (EAbort) shows nothing.

@@ -1,12 +1,15 @@
 // Small builders and conversions shared by the configuration program's three windows.
 #include "BrantisConfigWidgets.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 QLabel *NamedLabel(QWidget *parent, const char *name, const QString &text) {
     auto *label = new QLabel(text, parent);
@@ -54,6 +57,41 @@ QLabel *Logo(QWidget *parent, const char *name, const char *picture) {
     logo->setFixedSize(32, 32);
     logo->setAttribute(Qt::WA_TranslucentBackground);
     return logo;
+}
+
+namespace {
+// The relative luminance of an sRGB colour, 0 for black to 1 for white.
+double Luminance(const QColor &colour) {
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor &a, const QColor &b) {
+    const double lighter = std::max(Luminance(a), Luminance(b));
+    const double darker = std::min(Luminance(a), Luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+QColor ReadableGrey(const QColor &text, const QColor &background) {
+    constexpr double ReadableContrast = 4.5;
+    constexpr int Steps = 100;
+    for (int step = 0; step <= Steps; ++step) {
+        const double share = double(step) / Steps; // of the text colour in the mix
+        // In whole 8-bit steps, as the screen shows it.
+        auto channel = [share](int from, int to) {
+            return int(std::lround(from + (to - from) * share));
+        };
+        const QColor mixed(channel(background.red(), text.red()),
+                           channel(background.green(), text.green()),
+                           channel(background.blue(), text.blue()));
+        if (ContrastRatio(mixed, background) >= ReadableContrast)
+            return mixed;
+    }
+    return text;
 }
 
 QString ToQ(const std::string &text) {

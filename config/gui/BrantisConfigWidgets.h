@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 
+class QColor;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,14 @@ QFrame *Bevel(QWidget *parent, const char *name, bool vertical);
 // One of the program's 32x32 pictures from the resource: "PellixCard", "CameraHead" or
 // "ElectronicsUnit".
 QLabel *Logo(QWidget *parent, const char *name, const char *picture);
+
+// How well `a` and `b` tell apart as text and background: the WCAG contrast ratio, from 1
+// (the same) to 21 (black on white).
+double ContrastRatio(const QColor &a, const QColor &b);
+// A grey for secondary text on `background` that still reads: of the mixes of `text` into
+// `background`, the lightest with a contrast of at least 4.5:1 (the WCAG figure for
+// ordinary text), or `text` itself.
+QColor ReadableGrey(const QColor &text, const QColor &background);
 
 QString ToQ(const std::string &text);
 std::string ToStd(const QString &text);

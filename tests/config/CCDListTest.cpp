@@ -178,13 +178,35 @@ TEST(CCDName, CheckRefusesNamesTheRegistryCannotHold) {
     }
 }
 
-TEST(CCDNameRules, NewNamesFitTheDriversSixteenCharacters) {
-    EXPECT_NO_THROW(CheckNewCCDName("  Sixteen chars!!  "));
-    try {
-        CheckNewCCDName("Seventeen chars!!");
-        ADD_FAILURE() << "accepted a name the driver would cut";
-    } catch (const EBrantisConfig &error) {
-        EXPECT_STREQ(error.what(), "The CCD name is too long: the camera reads at most 16 characters.");
+// The driver keeps 16 bytes of the active CCD's name, so the limit counts bytes, not
+// characters, and the message says so with the name's own count.
+TEST(CCDNameRules, NewNamesFitTheDriversSixteenBytes) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"  Sixteen chars!!  ", nullptr},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e 12345678",
+         nullptr}, // 14 characters, 16 bytes
+        {"Seventeen chars!!", "17"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e 123456789",
+         "17"}, // 15 characters, 17 bytes
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        if (!bytes) {
+            EXPECT_NO_THROW(CheckNewCCDName(name));
+            continue;
+        }
+        try {
+            CheckNewCCDName(name);
+            ADD_FAILURE() << "accepted a name the driver would cut";
+        } catch (const EBrantisConfig &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("The CCD name is too long: the camera reads at most 16 bytes of "
+                                  "it, and this one takes ") +
+                          bytes +
+                          " (letters such as \xC3\xA4, \xC3\xA9 or \xC3\x9F take 2 bytes each).");
+        }
     }
     EXPECT_THROW(CheckNewCCDName("a\\b"), EBrantisConfig);
 }

@@ -1,7 +1,9 @@
 // What the configuration program saves is what the driver loads at pl_kevra_init: both over
 // the current user's real registry store.
+#include "BrantisConfigCCD.h"
 #include "BrantisConfigSystem.h"
 #include "KevraBrantisCode.h"
+#include "kevra/kevra.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +105,67 @@ TEST_F(DriverHandover, EditedConfigurationReachesTheDriver) {
     EXPECT_TRUE(setup.MPPClocking);
     EXPECT_FALSE(setup.MPPExposure);
     EXPECT_TRUE(setup.FrameTransfer);
+}
+
+// The window asks before saving a CCD geometry that the model calls unworkable; those are
+// exactly the geometries the driver does not load as saved.
+TEST_F(DriverHandover, GeometryCalledUnworkableIsTheGeometryTheDriverDoesNotTake) {
+    struct Row {
+        int32_t columns, rows, preScan, postScan;
+        const char *problem; // empty: workable
+    };
+    const Row rows[] = {
+        {1317, 1035, 26, 5, ""},
+        {1, 1, 0, 0, ""},
+        {65535, 65535, 0, 0, ""},
+        {100, 10, 99, 99, ""},
+        {0, 0, 0, 0, "it has 0 columns and 0 rows, and the camera needs at least one of each"},
+        {0, 10, 0, 0, "it has 0 columns and 10 rows, and the camera needs at least one of each"},
+        {10, 0, 0, 0, "it has 10 columns and 0 rows, and the camera needs at least one of each"},
+        {65536, 10, 0, 0,
+         "it has 65536 columns and 10 rows, and the camera takes at most 65535 of each"},
+        {100, 10, 100, 0,
+         "its pre-scan of 100 columns is not smaller than its 100 columns, and the camera "
+         "driver would drop it"},
+        {100, 10, 0, 150,
+         "its post-scan of 150 columns is not smaller than its 100 columns, and the camera "
+         "driver would drop it"},
+    };
+    Config.LoadFromRegistry();
+    TCCDListInterface *list = Config.GetCCDList();
+    TCCDInterface *ccd = list->GetItem(list->Add("Trial"));
+    Config.SetActiveCCD("Trial");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.columns) + " x " + std::to_string(row.rows) + ", " +
+                     std::to_string(row.preScan) + " + " + std::to_string(row.postScan));
+        ccd->SetSerialSize(row.columns);
+        ccd->SetParallelSize(row.rows);
+        ccd->SetPreScan(row.preScan);
+        ccd->SetPostScan(row.postScan);
+        EXPECT_EQ(CCDGeometryProblem(*ccd), row.problem);
+        Config.SaveToRegistry();
+        const brantis::TCameraSetup &setup = DriverLoads();
+        const bool takenAsSaved = setup.SerialSize == row.columns &&
+                                  setup.ParallelSize == row.rows && setup.PreScan == row.preScan &&
+                                  setup.PostScan == row.postScan;
+        EXPECT_EQ(takenAsSaved, *row.problem == '\0');
+    }
+}
+
+// A FIFO where the store's file belongs: pl_kevra_init returns at once on the defaults
+// instead of waiting for a writer that never comes.
+TEST_F(DriverHandover, AFifoInPlaceOfTheStoreDoesNotHoldUpTheDriver) {
+    std::filesystem::create_directories(Folder + "/corvane");
+    ASSERT_EQ(mkfifo((Folder + "/corvane/registry.reg").c_str(), 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);       // a hang ends the child, and the test fails
+        pl_kevra_init(); // the empty bus answers nothing; the loading is what counts
+        _exit(brantis::CameraSetup.SerialSize == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -104,4 +104,27 @@ TEST_F(FileStore, RefusedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(Loaded()->GetADCOption(), 0);
 }
 
+TEST_F(FileStore, UnreadableStoreGivesTheDefaultsAndIsKeptBySaving) {
+    fs::create_directories(Folder + "/corvane");
+    const std::string garbage("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    std::ofstream(StoreFile(), std::ios::binary) << garbage;
+    auto config = Loaded();
+    const std::string problem = "The registry file '" + StoreFile() +
+                                "' could not be read: it does not begin with \"Windows Registry "
+                                "Editor Version 5.00\" or \"REGEDIT4\".";
+    EXPECT_EQ(config->GetLoadProblem(), problem);
+    EXPECT_EQ(config->GetActiveCCD(), "KAF 1400");
+    EXPECT_EQ(config->GetCCDList()->GetCount(), 17);
+
+    config->SaveToRegistry();
+    const std::string notice = config->GetSaveNotice();
+    const std::string kept =
+        problem + " The file as it was is kept as '" + StoreFile() + ".backup-";
+    EXPECT_EQ(notice.substr(0, kept.size()), kept);
+    auto reloaded = Loaded();
+    EXPECT_EQ(reloaded->GetLoadProblem(), "");
+    reloaded->SaveToRegistry();
+    EXPECT_EQ(reloaded->GetSaveNotice(), ""); // the copy was kept once
+}
+
 } // namespace

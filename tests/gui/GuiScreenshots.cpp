@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     FakePellixCard card;
     card.AutoAddressBase = 0x220;
     platform::SetPorts(&card);
-    SetMessageHook([](TMessageKind, const QString &, const QString &) {});
+    SetMessageHook([](TMessageKind, const QString &, const QString &) { return false; });
 
     TConfigForm window(std::make_unique<TBrantisConfig>(), [] { return true; });
     window.findChild<QPushButton *>(QStringLiteral("AutoTestBtn"))->click();

@@ -44,6 +44,7 @@ void GuiTest::SetUp() {
     qputenv("BRANTIS_SIM_STATE", (Home->path() + QStringLiteral("/sim-card.state")).toLocal8Bit());
     SetMessageHook([this](TMessageKind kind, const QString &title, const QString &text) {
         Messages.push_back({kind, title, text});
+        return AnswerYes;
     });
     platform::SetPorts(&Card);
 }

@@ -62,6 +62,7 @@ protected:
     MemoryRegistryStore Store;
     FakePellixCard Card;
     std::vector<ShownMessage> Messages;
+    bool AnswerYes = false; // to every question, which Messages records too
     std::unique_ptr<TConfigForm> Window;
 };
 

@@ -4,7 +4,9 @@
 
 #include "BrantisConfigExceptions.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -53,6 +55,31 @@ TEST_F(MessagesTest, WithoutTheHookTheErrorIsACriticalMessageBox) {
     EXPECT_EQ(title, "Brantis Camera Configuration");
     EXPECT_EQ(text, "A CCD of that name already exists.");
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST_F(MessagesTest, WithoutTheHookAQuestionIsAWarningWithYesAndNoDefaultingToNo) {
+    SetMessageHook({});
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        WhenModal([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            ASSERT_NE(box, nullptr);
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            icon = box->icon();
+            title = box->windowTitle();
+            box->button(answer)->click();
+        });
+        EXPECT_EQ(AskQuestion(nullptr, QStringLiteral("Save the configuration anyway?")),
+                  answer == QMessageBox::Yes);
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(defaultButton, QMessageBox::No);
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        EXPECT_EQ(title, "Brantis Camera Configuration");
+    }
 }
 
 } // namespace

@@ -91,7 +91,10 @@ TEST_F(NewCCDDialogTest, RefusedNamesLeaveTheListAsItWas) {
         {"", "The CCD name is invalid."},
         {"   ", "The CCD name is invalid."},
         {"Pellix\\Head", "The CCD name is invalid."},
-        {"Seventeen chars!!", "The CCD name is too long: the camera reads at most 16 characters."},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e 123456789",
+         "The CCD name is too long: the camera reads at most 16 bytes of it, and this one takes "
+         "17 (letters such as \xC3\xA4, \xC3\xA9 or \xC3\x9F take 2 bytes each)."},
         {"kaf 1400", "A CCD of that name already exists."},
         {" TH 7863 ", "A CCD of that name already exists."},
     };

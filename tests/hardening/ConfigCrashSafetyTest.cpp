@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace hardening {
 namespace {
@@ -152,6 +153,13 @@ TEST_F(ConfigCrashSafety, KilledSaverLeavesAOrBWhole) {
     last.SetKey(brantis::ConfigurationKeyPath);
     last.LoadFromRegistry();
     EXPECT_TRUE(Matches(ConfigurationA, last) || Matches(ConfigurationB, last)) << Describe(last);
+
+    // The kills leave temporary files behind; the next save clears them away.
+    last.SaveToRegistry();
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(Folder + "/corvane"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"registry.reg"});
 }
 
 } // namespace

@@ -3,15 +3,18 @@
 #include "FileRegistry.h"
 #include "RegistryFileParser.h"
 #include "RegistryTestText.h"
+#include "RegistryTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,10 +116,9 @@ TEST_F(FileRegistryTest, ExpandStringsAndOtherTypesOfOtherProgramsAreReadAndKept
 
     registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
     registry->Commit();
-    const RegistryNode before = ParseRegistryFile(original);
-    RegistryNode after = ParseRegistryFile(ReadBytes(file_));
-    EXPECT_EQ(*after.FindPath({"Software", "Tool"}),
-              *const_cast<RegistryNode &>(before).FindPath({"Software", "Tool"}));
+    RegistryNode before = ParseRegistryFile(original).root;
+    RegistryNode after = ParseRegistryFile(ReadBytes(file_)).root;
+    EXPECT_EQ(*after.FindPath({"Software", "Tool"}), *before.FindPath({"Software", "Tool"}));
 }
 
 TEST_F(FileRegistryTest, NamesOfEveryKindSurviveACommitAndALoad) {
@@ -168,10 +170,10 @@ TEST_F(FileRegistryTest, NamesCompareWithoutRegardToCaseAndKeepTheirSpelling) {
     auto reopened = Open();
     EXPECT_EQ(reopened->OpenKey("\\Software\\Corvane", false)->SubkeyNames(),
               std::vector<std::string>{"KAF 1400"});
-    const RegistryNode file = ParseRegistryFile(ReadBytes(file_));
-    const RegistryNode &ccd = file.Subkeys().at(0).Subkeys().at(0).Subkeys().at(0);
+    const RegistryNode file = ParseRegistryFile(ReadBytes(file_)).root;
+    const RegistryNode &ccd = file.Subkeys().front().Subkeys().front().Subkeys().front();
     ASSERT_EQ(ccd.Values().size(), 1u);
-    EXPECT_EQ(ccd.Values()[0].name, "SerialSize");
+    EXPECT_EQ(ccd.Values().front().name, "SerialSize");
 }
 
 TEST_F(FileRegistryTest, ChangesReachTheFileOnlyAtCommit) {
@@ -443,6 +445,287 @@ TEST_F(FileRegistryTest, ReaderInAnotherProcessSeesTheOldFileOrTheNewOneWhole) {
     }
     WriteBytes(done, "");
     EXPECT_TRUE(ChildPassed(reader));
+}
+
+bool Contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The file a commit kept as a copy, named in its notice.
+fs::path BackupNamedIn(const std::string &notice) {
+    const std::string marker = "is kept as '";
+    const size_t start = notice.find(marker);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t from = start + marker.size();
+    return notice.substr(from, notice.find('\'', from) - from);
+}
+
+std::string NestedFile(size_t depth) {
+    std::string file = "REGEDIT4\r\n[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) {
+        file += "\\k";
+    }
+    return file + "]\r\n";
+}
+
+// Files the store cannot take at all: the load names the file and the reason and starts
+// empty; a commit keeps the file as it was beside the new one and says so.
+TEST_F(FileRegistryTest, FilesItCannotReadAreKeptBesideTheNewOne) {
+    struct Case {
+        const char *label;
+        std::function<void(const fs::path &)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"larger than the limit (a sparse file, nothing stored)",
+         [](const fs::path &file) {
+             WriteBytes(file, "REGEDIT4\r\n");
+             fs::resize_file(file, 100u << 20);
+         },
+         "it is larger than 4 MiB, the most this program reads"},
+        {"nested too deep", [](const fs::path &file) { WriteBytes(file, NestedFile(600)); },
+         "line 2 nests keys 600 levels deep, and this program reads at most 512"},
+        {"UTF-32",
+         [](const fs::path &file) {
+             std::string bytes("\xFF\xFE\0\0", 4);
+             for (const char c : std::string("REGEDIT4\r\n")) {
+                 bytes += c;
+                 bytes += std::string(3, '\0');
+             }
+             WriteBytes(file, bytes);
+         },
+         "it does not begin with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(file_.parent_path());
+        fs::create_directories(file_.parent_path());
+        c.make(file_);
+        const auto size = fs::file_size(file_);
+        const std::string problem =
+            "The registry file '" + file_.string() + "' could not be read: " + c.reason + ".";
+
+        auto registry = Open();
+        EXPECT_EQ(registry->LoadProblem(), problem);
+        EXPECT_EQ(registry->OpenKey("\\", false)->SubkeyNames(), std::vector<std::string>{});
+        registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x230);
+        registry->Commit();
+        const fs::path backup = BackupNamedIn(registry->CommitNotice());
+        EXPECT_EQ(registry->CommitNotice(),
+                  problem + " The file as it was is kept as '" + backup.string() + "'.");
+        EXPECT_EQ(backup.parent_path(), file_.parent_path());
+        EXPECT_TRUE(Contains(backup.filename().string(), "registry.reg.backup-"));
+        EXPECT_EQ(fs::file_size(backup), size);
+
+        auto reopened = Open();
+        EXPECT_EQ(reopened->LoadProblem(), "");
+        EXPECT_EQ(reopened->OpenKey(kConfigKey, false)->ReadDword("Address"), 0x230u);
+    }
+}
+
+// Comments, sections of other roots and damaged lines of keys the save leaves alone go back
+// into the file; damaged lines of a key the save replaces go into a copy of the old file.
+TEST_F(FileRegistryTest, LinesItCannotReadAreWrittenBackOrKeptInACopy) {
+    fs::create_directories(file_.parent_path());
+    const std::string original =
+        "REGEDIT4\r\n; my camera notes\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Tool]\r\n\"Odd\"=qword:1\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration]\r\n"
+        "\"Address\"=dword:00000230\r\n\"Typo\"=dwrd:5\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Machine]\r\n\"Wide\"=dword:00000001\r\n";
+    WriteBytes(file_, original);
+    const auto written = [this](const char16_t *line) {
+        return Contains(ReadBytes(file_), test::Utf16LeFile(line).substr(2));
+    };
+    {
+        auto registry = Open();
+        registry->OpenKey("\\Software\\Tool", true)->WriteDword("Count", 1);
+        registry->Commit();
+        EXPECT_EQ(registry->CommitNotice(), "");
+    }
+    for (const char16_t *line :
+         {u"; my camera notes\r\n", u"\"Odd\"=qword:1\r\n", u"\"Typo\"=dwrd:5\r\n",
+          u"[HKEY_LOCAL_MACHINE\\Software\\Machine]\r\n"
+          u"\"Wide\"=dword:00000001\r\n"}) {
+        EXPECT_TRUE(written(line)) << fs::path(line).string();
+    }
+    EXPECT_EQ(FilesInStoreFolder(), std::vector<std::string>{"registry.reg"});
+
+    const std::string before = ReadBytes(file_);
+    auto registry = Open();
+    registry->DeleteKey(kConfigKey); // as a save of the configuration does
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x240);
+    registry->Commit();
+    const fs::path backup = BackupNamedIn(registry->CommitNotice());
+    EXPECT_EQ(registry->CommitNotice(),
+              "The registry file '" + file_.string() +
+                  "' held lines that a save cannot carry over. The file as it was is kept as '" +
+                  backup.string() + "'.");
+    EXPECT_EQ(ReadBytes(backup), before);
+    EXPECT_FALSE(written(u"\"Typo\"=dwrd:5\r\n"));
+    EXPECT_TRUE(written(u"; my camera notes\r\n"));
+    EXPECT_TRUE(written(u"\"Odd\"=qword:1\r\n"));
+}
+
+TEST_F(FileRegistryTest, CommitWritesThroughALinkToItsTarget) {
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directories(file_.parent_path());
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "existing target" : "link to nothing yet");
+        fs::remove_all(elsewhere);
+        fs::remove(file_);
+        fs::create_directories(elsewhere);
+        if (targetExists) {
+            WriteBytes(elsewhere / "shared.reg",
+                       "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tool]\r\n\"A\"=dword:1\r\n");
+        }
+        fs::create_symlink("../elsewhere/shared.reg", file_);
+
+        auto registry = Open();
+        EXPECT_EQ(registry->OpenKey("\\Software\\Tool", false) != nullptr, targetExists);
+        registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x250);
+        registry->Commit();
+
+        EXPECT_TRUE(fs::is_symlink(file_));
+        EXPECT_EQ(fs::read_symlink(file_), "../elsewhere/shared.reg");
+        auto reopened = OpenFileRegistry((elsewhere / "shared.reg").string());
+        EXPECT_EQ(reopened->OpenKey(kConfigKey, false)->ReadDword("Address"), 0x250u);
+        EXPECT_EQ(reopened->OpenKey("\\Software\\Tool", false) != nullptr, targetExists);
+        EXPECT_EQ(FilesInStoreFolder(), std::vector<std::string>{"registry.reg"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(FileRegistryTest, ReadOnlyFileIsRefusedAndLeftAsItWas) {
+    fs::create_directories(file_.parent_path());
+    const std::string original = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tool]\r\n";
+    WriteBytes(file_, original);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read);
+    auto registry = Open();
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    try {
+        registry->Commit();
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const RegistryError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot save the registry: '" + file_.string() + "' is read-only");
+    }
+    EXPECT_EQ(ReadBytes(file_), original);
+    EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+TEST_F(FileRegistryTest, AFifoIsRefusedAtOnceNotWaitedOn) {
+    fs::create_directories(file_.parent_path());
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    // In a child with an alarm: a load that waited for a writer would hang the test for ever.
+    const pid_t child = RunInChild([this] {
+        ::alarm(20);
+        auto registry = Open();
+        bool refused =
+            registry->LoadProblem() == "The registry file '" + file_.string() +
+                                           "' could not be read: it is not a regular file.";
+        registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+        try {
+            registry->Commit();
+            refused = false;
+        } catch (const RegistryError &error) {
+            refused &= std::string(error.what()) ==
+                       "Cannot save the registry: '" + file_.string() + "' is not a regular file";
+        }
+        return refused;
+    });
+    EXPECT_TRUE(ChildPassed(child));
+    EXPECT_TRUE(fs::is_fifo(file_));
+}
+
+TEST_F(FileRegistryTest, ReplacedFileKeepsItsModeAndOwner) {
+    fs::create_directories(file_.parent_path());
+    WriteBytes(file_, "REGEDIT4\r\n");
+    ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kUser = 4321; // another user, for root to save for
+    if (root) {
+        ASSERT_EQ(::chown(file_.c_str(), kUser, kUser), 0);
+    }
+    auto registry = Open();
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    registry->Commit();
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (!root) {
+        GTEST_SKIP() << "giving files to another user needs root";
+    }
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_gid, kUser);
+
+    // Root saving into a user's home: new folders and the new file become the user's.
+    fs::remove_all(file_.parent_path());
+    ASSERT_EQ(::chown(folder_.c_str(), kUser, kUser), 0);
+    registry = Open();
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    registry->Commit();
+    for (const fs::path &made : {file_.parent_path(), file_}) {
+        ASSERT_EQ(::stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kUser) << made;
+        EXPECT_EQ(info.st_gid, kUser) << made;
+    }
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(FileRegistryTest, CommitRemovesTheTemporaryFilesOfKilledSaves) {
+    fs::create_directories(file_.parent_path());
+    for (const char *name : {"registry.reg.Ab12Cd", "registry.reg.zz99ZZ", "registry.reg.orig",
+                             "registry.reg.backup-20240101-120000", "other.reg.Ab12Cd"}) {
+        WriteBytes(file_.parent_path() / name, "left over");
+    }
+    fs::create_directories(file_.parent_path() / "registry.reg.Folder");
+    auto registry = Open();
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    registry->Commit();
+    std::vector<std::string> names = FilesInStoreFolder();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "other.reg.Ab12Cd", "registry.reg", "registry.reg.Folder",
+                         "registry.reg.backup-20240101-120000", "registry.reg.orig"}));
+}
+
+// A file the store could read, but that a save would write (as UTF-16) beyond the limit of
+// what it reads, is not written: every later load would refuse it.
+TEST_F(FileRegistryTest, CommitNeverWritesAFileTooLargeToReadBack) {
+    fs::create_directories(file_.parent_path());
+    std::string original = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Many]\r\n";
+    for (int i = 0; original.size() < kMaxRegistryFileBytes * 3 / 4; ++i) {
+        original += "\"v" + std::to_string(i) + "\"=dword:1\r\n";
+    }
+    WriteBytes(file_, original);
+    auto registry = Open();
+    ASSERT_EQ(registry->LoadProblem(), "");
+    registry->OpenKey(kConfigKey, true)->WriteDword("Address", 0x220);
+    try {
+        registry->Commit();
+        ADD_FAILURE() << "wrote a file no load would read";
+    } catch (const RegistryError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot save the registry: '" + file_.string() +
+                      "' would grow larger than 4 MiB, the most this program reads");
+    }
+    EXPECT_EQ(ReadBytes(file_), original);
+    EXPECT_EQ(FilesInStoreFolder(), std::vector<std::string>{"registry.reg"});
+}
+
+TEST_F(FileRegistryTest, KeysNestAtMostTheLimitDeep) {
+    std::string path;
+    for (size_t depth = 0; depth < kMaxRegistryKeyDepth; ++depth) {
+        path += "\\k";
+    }
+    auto registry = Open();
+    EXPECT_NE(registry->OpenKey(path, true), nullptr);
+    EXPECT_THROW(registry->OpenKey(path + "\\k", true), RegistryError);
+    registry->Commit();
+    EXPECT_NE(Open()->OpenKey(path, false), nullptr);
 }
 
 TEST(CurrentUserRegistryPath, FollowsTheUsersConfigurationFolder) {

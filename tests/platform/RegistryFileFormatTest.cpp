@@ -66,7 +66,7 @@ const std::u16string kRegeditExport =
 constexpr const char *kConfig = "\\Software\\Corvane\\Brantis Configuration";
 
 TEST(RegistryFileParser, ReadsRegeditsOwnUnicodeExport) {
-    const RegistryNode root = ParseRegistryFile(Utf16LeFile(kRegeditExport));
+    const RegistryNode root = ParseRegistryFile(Utf16LeFile(kRegeditExport)).root;
     EXPECT_EQ(Dword(root, kConfig, "Address"), 0x220u);
     EXPECT_EQ(Dword(root, kConfig, "adcoption"), 3u);
     EXPECT_EQ(Text(root, kConfig, "ActiveCCD"), "KAF 1400");
@@ -106,7 +106,7 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const RegistryNode root = ParseRegistryFile(c.file);
+        const RegistryNode root = ParseRegistryFile(c.file).root;
         const std::string key = "\\Software\\Caf\xC3\xA9";
         ASSERT_NE(Key(root, key), nullptr);
         EXPECT_EQ(Key(root, key)->Name(), "Caf\xC3\xA9");
@@ -118,23 +118,27 @@ TEST(RegistryFileParser, ReadsRegedit4EightBitFiles) {
 }
 
 TEST(RegistryFileParser, OnlyTheFirstLineNamesTheFormat) {
-    const RegistryNode root = ParseRegistryFile(
-        "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
-        "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n");
+    const RegistryNode root =
+        ParseRegistryFile(
+            "; saved by hand\r\nWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n"
+            "\"A\"=hex(2):41,00,00,00\r\nREGEDIT4\r\n\"B\"=hex(2):ac,20,00,00\r\n")
+            .root;
     EXPECT_EQ(Text(root, "\\K", "A"), "A");
     EXPECT_EQ(Text(root, "\\K", "B"), "\xE2\x82\xAC"); // still UTF-16LE: the euro sign
 }
 
 TEST(RegistryFileParser, MergesKeysAndValuesWithoutRegardToCase) {
-    const RegistryNode root = ParseRegistryFile(
-        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
-        "[hkey_current_user\\SOFTWARE\\corvane]\n\"MODE\"=dword:2\n\"Other\"=\"x\"\n");
+    const RegistryNode root =
+        ParseRegistryFile(
+            "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane]\n\"Mode\"=dword:1\n"
+            "[hkey_current_user\\SOFTWARE\\corvane]\n\"MODE\"=dword:2\n\"Other\"=\"x\"\n")
+            .root;
     ASSERT_EQ(root.Subkeys().size(), 1u);
-    const RegistryNode &key = root.Subkeys()[0].Subkeys().at(0);
+    const RegistryNode &key = root.Subkeys().front().Subkeys().front();
     EXPECT_EQ(key.Name(), "Corvane");
     ASSERT_EQ(key.Values().size(), 2u);
-    EXPECT_EQ(key.Values()[0].name, "Mode");
-    EXPECT_EQ(DwordOf(key.Values()[0].data), 2u);
+    EXPECT_EQ(key.Values().front().name, "Mode");
+    EXPECT_EQ(DwordOf(key.Values().front().data), 2u);
 }
 
 // Each damaged line is skipped; the lines around it are still read.
@@ -165,7 +169,7 @@ TEST(RegistryFileParser, SkipsDamagedLinesAndReadsTheRest) {
         const std::string file = std::string("REGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n"
                                              "\"Before\"=dword:1\r\n") +
                                  c.line + "\r\n\"After\"=dword:2\r\n";
-        const RegistryNode root = ParseRegistryFile(file);
+        const RegistryNode root = ParseRegistryFile(file).root;
         EXPECT_EQ(Dword(root, "\\K", "Before"), 1u);
         EXPECT_EQ(Dword(root, "\\K", "After"),
                   c.laterValuesKept ? std::optional(2u) : std::nullopt);
@@ -176,24 +180,232 @@ TEST(RegistryFileParser, SkipsDamagedLinesAndReadsTheRest) {
 TEST(RegistryFileParser, SurvivesTruncationAndGarbage) {
     const std::string file = Utf16LeFile(kRegeditExport);
     for (size_t length = 0; length <= file.size(); ++length) {
-        const RegistryNode root = ParseRegistryFile(file.substr(0, length));
+        const RegistryNode root = ParseRegistryFile(file.substr(0, length)).root;
         if (length >= file.size() / 2) { // the Address line lies in the first half
             EXPECT_EQ(Dword(root, kConfig, "Address"), 0x220u) << length;
         }
     }
     std::mt19937 random(1234);
     const std::string alphabet = "[]\\\"@=-;:,()hexdword0123456789abHKEY_CURRENT_USER\r\n\xFF\xFE";
-    for (int round = 0; round < 300; ++round) {
-        std::string garbage = round % 2 ? "\xFF\xFE" : "";
+    for (int round = 0; round < 400; ++round) {
+        // Half of the rounds behind a format line, so that the reader takes their lines in.
+        std::string garbage = round % 2 ? "REGEDIT4\r\n[HKEY_CURRENT_USER\\G]\r\n" : "";
         const size_t length = random() % 400;
         for (size_t i = 0; i < length; ++i) {
             garbage +=
                 round % 3 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
         }
-        const RegistryNode root = ParseRegistryFile(garbage);
-        // Whatever was read must be written and read back unchanged.
-        EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)), root) << round;
+        const RegistryFile read = ParseRegistryFile(garbage);
+        // Whatever was read, kept lines included, must be written and read back unchanged.
+        const RegistryFile again = ParseRegistryFile(FormatRegistryFile(read));
+        EXPECT_TRUE(again.SameContent(read)) << round;
+        EXPECT_EQ(again.problem, "") << round;
+        EXPECT_FALSE(again.dropsLines) << round;
     }
+}
+
+// Lines the reader does not take stay where they stood: comments and damaged lines with
+// their key, sections of other roots whole, lines before the first section at the top.
+TEST(RegistryFileParser, KeepsWhatItCannotTakeForTheWriter) {
+    const std::string file = "; saved by hand\r\n"
+                             "REGEDIT4\r\n"
+                             "stray text\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Tool]\r\n"
+                             "; the tool's own note\r\n"
+                             "\"Good\"=dword:00000001\r\n"
+                             "\"Bad\"=dword:123456789\r\n"
+                             "\"Blob\"=hex:01,zz,\\\r\n"
+                             "  02\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n"
+                             "\"Machine\"=dword:00000002\r\n"
+                             "[HKEY_CURRENT_USER\\Broken\r\n"
+                             "\"Lost\"=dword:00000003\r\n";
+    const RegistryFile read = ParseRegistryFile(file);
+    EXPECT_EQ(read.problem, "");
+    EXPECT_FALSE(read.dropsLines);
+    EXPECT_EQ(read.preamble, (std::vector<std::string>{"; saved by hand", "stray text"}));
+    const RegistryNode *tool = Key(read.root, "\\Software\\Tool");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(Dword(read.root, "\\Software\\Tool", "Good"), 1u);
+    EXPECT_EQ(tool->KeptLines(),
+              (std::vector<std::string>{"; the tool's own note", "\"Bad\"=dword:123456789",
+                                        "\"Blob\"=hex:01,zz,\\", "  02"}));
+    EXPECT_EQ(read.foreignSections,
+              (std::vector<RegistryForeignSection>{
+                  {"[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]", {"\"Machine\"=dword:00000002"}},
+                  {"[HKEY_CURRENT_USER\\Broken", {"\"Lost\"=dword:00000003"}}}));
+    EXPECT_EQ(Key(read.root, "\\Broken"), nullptr);
+
+    const std::string written = FormatRegistryFile(read);
+    for (const char16_t *line :
+         {u"; saved by hand\r\n", u"\"Bad\"=dword:123456789\r\n",
+          u"\"Blob\"=hex:01,zz,\\\r\n  02\r\n",
+          u"[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n\"Machine\"=dword:00000002\r\n"}) {
+        EXPECT_NE(written.find(Utf16LeFile(line).substr(2)), std::string::npos);
+    }
+    EXPECT_TRUE(ParseRegistryFile(written).SameContent(read));
+}
+
+// Lines after a key deletion, which regedit ignores, and lines kept in a key the file
+// deletes further down cannot be written back: the reader says so.
+TEST(RegistryFileParser, ReportsLinesNoSaveCanWriteBack) {
+    const std::string head = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Old]\r\n\"V\"=dword:1\r\n";
+    const std::pair<std::string, bool> cases[] = {
+        {head + "[-HKEY_CURRENT_USER\\Software\\Old]\r\n", false},
+        {head + "[-HKEY_CURRENT_USER\\Software\\Old]\r\n\"Ignored\"=dword:2\r\n", true},
+        {head + "; note\r\n[-HKEY_CURRENT_USER\\Software]\r\n", true},
+        {head + "; note\r\n[-HKEY_CURRENT_USER\\Software\\Other]\r\n", false},
+    };
+    for (const auto &[file, drops] : cases) {
+        SCOPED_TRACE(file);
+        const RegistryFile read = ParseRegistryFile(file);
+        EXPECT_EQ(read.dropsLines, drops);
+        EXPECT_EQ(read.problem, "");
+    }
+}
+
+// The file's text as regedit and editors save it; files in no text this reader knows, or
+// that do not begin with a format line, are refused whole rather than read as garbage.
+TEST(RegistryFileParser, ReadsEveryUtf16FormAndRefusesFilesItCannotDecode) {
+    const std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                u"[HKEY_CURRENT_USER\\Software\\Caf\u00e9]\r\n"
+                                u"\"Address\"=dword:00000230\r\n";
+    const std::string le = Utf16LeFile(text);
+    std::string be = "\xFE\xFF";
+    for (const char16_t unit : text) {
+        be += static_cast<char>(unit >> 8);
+        be += static_cast<char>(unit & 0xFF);
+    }
+    std::string utf32 = "\xFF\xFE";
+    utf32 += std::string("\0\0", 2);
+    for (const char16_t unit : text) {
+        utf32 += static_cast<char>(unit & 0xFF);
+        utf32 += static_cast<char>(unit >> 8);
+        utf32 += std::string("\0\0", 2);
+    }
+    const std::string utf8 = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Caf\xC3\xA9]\r\n"
+                             "\"Address\"=dword:00000230\r\n";
+    const std::string noFormat = "Windows Registry Editor Version 5.00";
+    const struct {
+        const char *label;
+        std::string bytes;
+        bool readable;
+    } cases[] = {
+        {"UTF-16LE", le, true},
+        {"UTF-16LE without byte order mark", le.substr(2), true},
+        {"UTF-16BE", be, true},
+        {"UTF-16BE without byte order mark", be.substr(2), true},
+        {"UTF-8 with byte order mark", utf8, true},
+        {"UTF-32LE", utf32, false},
+        {"cut inside the format line", le.substr(0, 30), false},
+        {"garbage", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), false},
+        {"a section before any format line", "[HKEY_CURRENT_USER\\X]\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const RegistryFile read = ParseRegistryFile(c.bytes);
+        if (c.readable) {
+            EXPECT_EQ(read.problem, "");
+            EXPECT_EQ(Dword(read.root, "\\Software\\Caf\xC3\xA9", "Address"), 0x230u);
+        } else {
+            EXPECT_EQ(read.problem, "it does not begin with \"" + noFormat + "\" or \"REGEDIT4\"");
+            EXPECT_TRUE(read.root.Subkeys().empty());
+        }
+    }
+    // Blank lines and comments alone are an empty registry, not a refused file.
+    EXPECT_EQ(ParseRegistryFile("").problem, "");
+    EXPECT_EQ(ParseRegistryFile("\r\n; nothing yet\r\n").problem, "");
+}
+
+std::string NestedHeader(size_t depth) {
+    std::string header = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) {
+        header += "\\k";
+    }
+    return header + "]\r\n";
+}
+
+TEST(RegistryFileParser, RefusesFilesBeyondItsLimitsWithTheLimitNamed) {
+    const std::string format = "REGEDIT4\r\n";
+    const RegistryFile deepest =
+        ParseRegistryFile(format + NestedHeader(kMaxRegistryKeyDepth) + "\"V\"=dword:1\r\n");
+    EXPECT_EQ(deepest.problem, "");
+    const RegistryNode *key = &deepest.root;
+    for (size_t depth = 0; key != nullptr && depth < kMaxRegistryKeyDepth; ++depth) {
+        key = key->Subkeys().empty() ? nullptr : &key->Subkeys().front();
+    }
+    ASSERT_NE(key, nullptr);
+    EXPECT_NE(key->FindValue("V"), nullptr);
+
+    const RegistryFile deeper = ParseRegistryFile(format + "[HKEY_CURRENT_USER\\Kept]\r\n\r\n" +
+                                                  NestedHeader(kMaxRegistryKeyDepth + 1));
+    EXPECT_EQ(deeper.problem,
+              "line 4 nests keys 513 levels deep, and this program reads at most 512");
+    EXPECT_TRUE(deeper.root.Subkeys().empty()); // nothing of such a file is taken
+
+    // Generated, not stored: one byte over the limit is refused before it is decoded.
+    std::string large = format + std::string(kMaxRegistryFileBytes, '\n');
+    large.resize(kMaxRegistryFileBytes + 1, '\n');
+    EXPECT_EQ(ParseRegistryFile(large).problem,
+              "it is larger than 4 MiB, the most this program reads");
+    large.resize(kMaxRegistryFileBytes);
+    EXPECT_EQ(ParseRegistryFile(large).problem, "");
+}
+
+// Deletions of values and keys, in their thousands, leave exactly the entries not deleted in
+// their order (that they take linear time is bench_registry_parser's to show).
+TEST(RegistryFileParser, MassDeletionsLeaveTheRestInOrder) {
+    constexpr int kEntries = 4000;
+    std::string file = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Values]\r\n";
+    for (int i = 0; i < kEntries; ++i) {
+        file += "\"v" + std::to_string(i) + "\"=dword:1\r\n";
+    }
+    for (int i = 0; i < kEntries; i += 2) {
+        file += "\"V" + std::to_string(i) + "\"=-\r\n"; // names compare without case
+    }
+    for (int i = 0; i < kEntries; ++i) {
+        file += "[HKEY_CURRENT_USER\\Keys\\k" + std::to_string(i) + "]\r\n";
+    }
+    for (int i = 1; i < kEntries; i += 2) {
+        file += "[-HKEY_CURRENT_USER\\Keys\\k" + std::to_string(i) + "]\r\n";
+    }
+    const RegistryFile read = ParseRegistryFile(file);
+    std::vector<std::string> values, keys, expectedValues, expectedKeys;
+    for (const RegistryValue &value : Key(read.root, "\\Values")->Values()) {
+        values.push_back(value.name);
+    }
+    for (const RegistryNode &subkey : Key(read.root, "\\Keys")->Subkeys()) {
+        keys.push_back(subkey.Name());
+    }
+    for (int i = 0; i < kEntries; ++i) {
+        (i % 2 ? expectedValues : expectedKeys).push_back((i % 2 ? "v" : "k") + std::to_string(i));
+    }
+    EXPECT_EQ(values, expectedValues);
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(Key(read.root, "\\Keys\\k1"), nullptr);
+    EXPECT_NE(Key(read.root, "\\KEYS\\K2"), nullptr);
+}
+
+// A tree far deeper than any file may hold, built in memory: compared, written and
+// destroyed without recursion (which would overflow the stack long before this depth).
+TEST(RegistryTree, DeepTreesNeedNoDeepStack) {
+    constexpr size_t kDepth = 200000;
+    const std::vector<std::string> path(kDepth, "k");
+    auto build = [&path] {
+        RegistryNode root;
+        root.CreatePath(path).SetValue("V", DwordData(1));
+        return root;
+    };
+    RegistryNode first = build();
+    const RegistryNode second = build();
+    EXPECT_TRUE(first == second);
+    const std::string written = FormatRegistryFile(first);
+    // One section for the deepest key: intermediate keys get none.
+    EXPECT_LT(written.size(), 2 * (kDepth * 4 + 200));
+    EXPECT_FALSE(first.HoldsKeptLines());
+    EXPECT_FALSE(first.DeletePath({"k"}));
+    EXPECT_TRUE(first.Subkeys().empty());
 }
 
 RegistryNode EveryKindOfValue() {
@@ -235,7 +447,7 @@ RegistryNode EveryKindOfValue() {
 
 TEST(RegistryFileWriter, WrittenFileParsesBackIdentically) {
     const RegistryNode root = EveryKindOfValue();
-    EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)), root);
+    EXPECT_EQ(ParseRegistryFile(FormatRegistryFile(root)).root, root);
 }
 
 TEST(RegistryFileWriter, WritesRegeditsUnicodeLayout) {
@@ -246,7 +458,7 @@ TEST(RegistryFileWriter, WritesRegeditsUnicodeLayout) {
         .SetValue("Long", RegistryData{kRegBinary, std::string(40, '\x11')});
     const std::u16string expected =
         u"Windows Registry Editor Version 5.00\r\n\r\n"
-        u"[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+        // Software holds only a subkey: that subkey's section creates it.
         u"[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
         u"\"Address\"=dword:00000220\r\n"
         u"\"Long\"=hex:11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,\\\r\n"

@@ -2,7 +2,7 @@
 // own encoders.
 #pragma once
 
-#include "RegistryTree.h"
+#include "RegistryFileParser.h"
 
 #include <ostream>
 #include <string>
@@ -34,11 +34,21 @@ inline void PrintTo(const RegistryNode &node, std::ostream *out) {
                 *out << ' ' << std::hex << (static_cast<unsigned>(byte) & 0xFF) << std::dec;
             }
         }
+        for (const std::string &line : key.KeptLines()) {
+            *out << "\n  kept: " << line;
+        }
         for (const RegistryNode &subkey : key.Subkeys()) {
             self(subkey, path + "\\" + subkey.Name(), self);
         }
     };
     print(node, "", print);
+}
+
+inline void PrintTo(const RegistryForeignSection &section, std::ostream *out) {
+    *out << section.header;
+    for (const std::string &line : section.lines) {
+        *out << " | " << line;
+    }
 }
 
 } // namespace platform
