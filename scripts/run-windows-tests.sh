@@ -33,7 +33,7 @@ cross_build() {
     local folder=build-win$1 toolchain=$root/cmake/toolchain-mingw$1.cmake
     shift
     mkdir -p "$folder"
-    brantis_configure . "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    brantis_configure . "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
         >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; return 1; }
     build "$folder" KevraBrantis KevraBrantisSim || return 1

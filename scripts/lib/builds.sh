@@ -17,6 +17,9 @@ if command -v ccache >/dev/null 2>&1; then
     export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
     export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+    # Dependencies from the compiler's own -MD output instead of a second preprocessor run:
+    # a cold cache then costs next to nothing over no cache.
+    export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 fi
 
 # brantis_configure <source folder> <build folder> [cmake arguments...]
