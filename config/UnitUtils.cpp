@@ -181,7 +181,8 @@ std::string FormatGeneral(long double value, char separator) {
         result += digits[0];
         if (digits.size() > 1)
             result += separator + digits.substr(1);
-        result += "E" + std::to_string(exponent);
+        result += 'E';
+        result += std::to_string(exponent);
     } else if (exponent < 0) {
         result += "0";
         result += separator;

@@ -1,39 +1,59 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds everything and runs every test:
-#   1. the whole suite (unit, simulator, firmware, end-to-end, GUI offscreen),
-#   2. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. a short run of each fuzzer from its corpus,
-#   4. the Windows DLLs: export tables and the tests under Wine.
-# Set BRANTIS_QUICK=1 to run step 1 only.
-set -euo pipefail
+# The project's whole test command (CI runs it on a clean clone): installs what the project
+# needs, then, one step per area, each with its wall-clock and processor time:
+#   - the gcc build (Release, warnings as errors), the whole suite (unit, simulator, firmware,
+#     end-to-end, GUI offscreen) and a short run of every benchmark;
+#   - one clang build with AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite
+#     again, and every fuzzer for 60 s, as many side by side as there are processors;
+#   - the Windows DLLs: export tables, and the tests under Wine in one prefix for the run.
+# Set BRANTIS_QUICK=1 to build and run the main suite only. Every build goes through the
+# compiler cache (ccache, in its configured folder, by default ~/.cache/ccache); give
+# CCACHE_DIR=<empty folder> to time a run with a cold cache.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --with-windows
-jobs=$(nproc)
+source scripts/lib/steps.sh
+
+step "set-up (scripts/install-deps.sh)" scripts/install-deps.sh --with-windows || {
+    steps_summary
+    exit 1
+}
+source scripts/lib/builds.sh
+source scripts/lib/wine.sh
 export QT_QPA_PLATFORM=offscreen
+ccache_before=$(mktemp)
+ccache --print-stats >"$ccache_before" 2>/dev/null
+# The Wine prefix is made once per run, by its first user; later Wine steps share it.
+rm -rf "$WINEPREFIX"
 
-failed=()
-step() {
-  local name=$1
-  shift
-  echo "=== $name"
-  if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failed+=("$name"); fi
-}
+build_main() { configure_main_build && build "$main_build"; }
+build_clang() { configure_clang_build && build "$clang_build"; }
 
-suite() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build build -j"$jobs" &&
-    ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
-}
-step "test suite" suite
+step "gcc build (Release)" build_main
+step "test suite" ctest --test-dir "$main_build" --output-on-failure -j"$build_jobs" --timeout 600
 
 if [[ "${BRANTIS_QUICK:-0}" != 1 ]]; then
-  [[ -x scripts/run-sanitized-tests.sh ]] && step "sanitizers" scripts/run-sanitized-tests.sh
-  [[ -x scripts/run-fuzz.sh ]] && step "fuzzing" scripts/run-fuzz.sh
-  [[ -x scripts/run-windows-tests.sh ]] && step "windows" scripts/run-windows-tests.sh
+    step "benchmarks, one short run each" scripts/run-benchmarks.sh
+    step "clang build (ASan+UBSan, fuzz targets)" build_clang
+    step "test suite under ASan+UBSan" scripts/run-sanitized-tests.sh
+    step "fuzzing" scripts/run-fuzz.sh
+    step "Windows: DLLs, export tables, Wine" scripts/run-windows-tests.sh
 fi
 
-if ((${#failed[@]})); then
-  echo "failed: ${failed[*]}"
-  exit 1
+if [ -s "$ccache_before" ]; then
+    # Hits and misses of this run: the counters now less the counters at the start.
+    ccache --print-stats 2>/dev/null | awk -F '\t' '
+        NR == FNR { start[$1] = $2; next }
+        { now[$1] = $2 }
+        END {
+            hits = now["direct_cache_hit"] + now["preprocessed_cache_hit"] \
+                   - start["direct_cache_hit"] - start["preprocessed_cache_hit"]
+            printf "compiler cache: %d hits, %d misses, in %s\n", hits,
+                   now["cache_miss"] - start["cache_miss"], folder
+        }' folder="$(ccache -k cache_dir 2>/dev/null)" "$ccache_before" -
 fi
-echo "all test steps passed"
+rm -f "$ccache_before"
+if steps_summary; then
+    echo "all test steps passed"
+else
+    exit 1
+fi

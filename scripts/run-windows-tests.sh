@@ -1,145 +1,118 @@
 #!/usr/bin/env bash
 # Windows build and tests: cross-builds the driver DLLs for 32-bit (build-win32) and 64-bit
-# (build-win64) Windows, checks both export tables, and runs the Wine tests on the 64-bit
-# build. This kernel cannot run 32-bit programs, so the 32-bit DLLs are built and their
-# export tables checked, but they are not run. Ends with "N passed, M failed"; exits
-# non-zero when anything failed.
+# (build-win64) Windows, checks both export tables, and runs the Wine tests: the platform
+# layer's tests on the 64-bit build, and the test program with the DLLs of each build that
+# Wine can run here. The 32-bit build runs under 32-bit Wine where the kernel runs 32-bit
+# programs and wine32 is installed; elsewhere a line says why only the 64-bit build runs.
+# Ends with "N passed, M failed"; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+STEP_MARK=---
+source scripts/lib/steps.sh
+source scripts/lib/builds.sh
+source scripts/lib/wine.sh
 
-jobs=2 # the machine is shared: never more than two compile jobs
-wine_timeout=180 # seconds for any one Wine run; the first start of a prefix takes ~40 s
-passed=0
-failed=0
-failures=()
-
-step() { printf '\n=== %s\n' "$1"; }
-result() { # result <name> <exit status>
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "PASSED: $1"
-    else
-        failed=$((failed + 1))
-        failures+=("$1")
-        echo "FAILED: $1"
-    fi
-}
 finish() {
-    echo
-    for name in "${failures[@]}"; do
-        echo "failed: $name"
+    wine_stop
+    rm -rf "$scratch"
+    local passed=0 failed=0 result
+    for result in "${step_results[@]}"; do
+        if [ "$result" = passed ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
     done
+    steps_summary || true
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit $?
 }
+scratch=$(mktemp -d)
+trap 'wine_stop; rm -rf "$scratch"' EXIT
 
-cross_build() { # cross_build <build folder> <toolchain> <test programs...>
-    cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
+# cross_build <bits> <test programs...>: the DLLs and the Wine test programs in build-win<bits>.
+cross_build() {
+    local folder=build-win$1 toolchain=$root/cmake/toolchain-mingw$1.cmake
+    shift
+    mkdir -p "$folder"
+    brantis_configure . "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
-        >"$1/configure.log" 2>&1 || { cat "$1/configure.log"; return 1; }
-    cmake --build "$1" -j"$jobs" --target KevraBrantis KevraBrantisSim || return 1
-    cmake -S windows -B "$1/wine-tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
-        >"$1/wine-tests.configure.log" 2>&1 || { cat "$1/wine-tests.configure.log"; return 1; }
-    cmake --build "$1/wine-tests" -j"$jobs" --target "${@:3}"
+        >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; return 1; }
+    build "$folder" KevraBrantis KevraBrantisSim || return 1
+    brantis_configure windows "$folder/wine-tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        >"$folder/wine-tests.configure.log" 2>&1 || { cat "$folder/wine-tests.configure.log"; return 1; }
+    build "$folder/wine-tests" "$@"
 }
 
-check_exports() { # check_exports <objdump> <build folder> [--stdcall]
-    local status=0
+check_exports() { # check_exports <bits>
+    local status=0 objdump=x86_64-w64-mingw32-objdump stdcall=()
+    if [ "$1" = 32 ]; then
+        objdump=i686-w64-mingw32-objdump
+        stdcall=(--stdcall)
+    fi
     for dll in KevraBrantis KevraBrantisSim; do
-        python3 tests/windows/check_exports.py ${3:-} "$1" "$2/driver/$dll.dll" "$dll.dll" ||
-            status=1
+        python3 tests/windows/check_exports.py "${stdcall[@]}" "$objdump" \
+            "build-win$1/driver/$dll.dll" "$dll.dll" || status=1
     done
     return $status
 }
 
-step "The export-table check finds the faults it is there for"
-timeout 60 python3 tests/windows/test_check_exports.py
-result "export-table check self-test" $?
+step "export-table check self-test" timeout 60 python3 tests/windows/test_check_exports.py
 
-step "32-bit cross build (i686)"
-mkdir -p build-win32
-cross_build build-win32 toolchain-mingw32.cmake kevra-wine-test # built, not run
+# Both builds make the same test program; only the 64-bit one has the platform layer's tests.
+step "32-bit cross build (i686)" cross_build 32 kevra-wine-test
 win32_built=$?
-result "32-bit build" $win32_built
-if [ $win32_built -eq 0 ]; then
-    step "32-bit export tables"
-    check_exports i686-w64-mingw32-objdump build-win32 --stdcall
-    result "32-bit export tables" $?
-fi
+[ $win32_built -eq 0 ] && step "32-bit export tables" check_exports 32
+step "64-bit cross build (x86_64)" cross_build 64 kevra-wine-test platform-tests || finish
+step "64-bit export tables" check_exports 64
 
-step "64-bit cross build (x86_64)"
-mkdir -p build-win64
-cross_build build-win64 toolchain-mingw64.cmake kevra-wine-test platform-tests
-win64_built=$?
-result "64-bit build" $win64_built
-if [ $win64_built -ne 0 ]; then
-    finish
-fi
-step "64-bit export tables"
-check_exports x86_64-w64-mingw32-objdump build-win64
-result "64-bit export tables" $?
-
-step "The configuration writer (native, through the registry file store)"
 native=build-win64/native-helper
-cmake -S windows -B $native -G Ninja >build-win64/native-helper.configure.log 2>&1 &&
-    cmake --build $native -j"$jobs" --target write-wine-configuration
-native_built=$?
-result "configuration writer build" $native_built
-if [ $native_built -ne 0 ]; then
+build_native_helper() {
+    mkdir -p "$native"
+    brantis_configure windows "$native" >"$native.configure.log" 2>&1 ||
+        { cat "$native.configure.log"; return 1; }
+    build "$native" write-wine-configuration
+}
+step "configuration writer build (native, through the registry file store)" build_native_helper ||
     finish
+
+step "Wine prefix" wine_prefix_ready || finish
+
+step "Wine 64-bit: the platform layer's tests (registry API, timeGetTime, ports on the NT family)" \
+    wine_run 64 build-win64/wine-tests/platform-tests.exe --gtest_brief=1
+
+import_configuration() {
+    export XDG_CONFIG_HOME=$scratch/config
+    mkdir -p "$XDG_CONFIG_HOME"
+    local reg_file=$XDG_CONFIG_HOME/corvane/registry.reg
+    "$native/write-wine-configuration" && [ -s "$reg_file" ] || return 1
+    # Remove what an earlier run left, so that only this import can satisfy the tests. The
+    # current user's software key is one for 32-bit and 64-bit programs.
+    wine_run 64 reg delete 'HKCU\Software\Corvane' /f >/dev/null 2>&1
+    wine_run 64 regedit /S "$(windows_path "$reg_file")"
+}
+step "configuration: file store -> regedit -> Wine's registry" import_configuration || finish
+
+# run_test_program <bits> <sim|hardware>: the test program beside its build's two DLLs.
+run_test_program() {
+    local run_dir=build-win$1/wine-run
+    rm -rf "$run_dir" && mkdir -p "$run_dir" || return 1
+    cp "build-win$1/driver/KevraBrantis.dll" "build-win$1/driver/KevraBrantisSim.dll" \
+        "build-win$1/wine-tests/kevra-wine-test.exe" "$run_dir/" || return 1
+    (cd "$run_dir" && BRANTIS_SIM_SCENE=ramp \
+        BRANTIS_SIM_STATE="$(windows_path "$scratch/card-$1.state")" \
+        wine_run "$1" kevra-wine-test.exe "$2")
+}
+
+if [ "$wine_architectures" = 64 ]; then
+    echo "Wine runs the 64-bit build only: $wine_32bit_reason"
 fi
-
-# Wine: a prefix of our own, inside the build folder; its server is stopped at the end.
-export WINEPREFIX=$root/build-win64/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-scratch=$(mktemp -d)
-trap 'timeout 30 "$wineserver" -k >/dev/null 2>&1; rm -rf "$scratch"' EXIT
-run_wine() { timeout -k 10 "$wine_timeout" "$wine" "$@"; }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-step "Wine prefix"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    run_wine wineboot -i >"$scratch/wineboot.log" 2>&1
-    status=$?
-    [ $status -eq 0 ] || cat "$scratch/wineboot.log"
-    result "Wine prefix created" $status
-fi
-
-step "Wine: the platform layer's tests (registry API, timeGetTime, ports on the NT family)"
-timeout -k 10 "$wine_timeout" "$wine" build-win64/wine-tests/platform-tests.exe --gtest_brief=1
-result "Wine: platform layer tests" $?
-
-step "Configuration: file store -> regedit -> Wine's registry"
-export XDG_CONFIG_HOME=$scratch/config
-mkdir -p "$XDG_CONFIG_HOME"
-reg_file=$XDG_CONFIG_HOME/corvane/registry.reg
-"$native/write-wine-configuration" && [ -s "$reg_file" ]
-written=$?
-if [ $written -eq 0 ]; then
-    # Remove what an earlier run left, so that only this import can satisfy the tests.
-    run_wine reg delete 'HKCU\Software\Corvane' /f >/dev/null 2>&1
-    run_wine regedit /S "$(windows_path "$reg_file")"
-    written=$?
-fi
-result "configuration imported by regedit" $written
-
-run_dir=build-win64/wine-run
-rm -rf "$run_dir" && mkdir -p "$run_dir"
-cp build-win64/driver/KevraBrantis.dll build-win64/driver/KevraBrantisSim.dll \
-    build-win64/wine-tests/kevra-wine-test.exe "$run_dir/"
-
-step "Wine: the simulated camera (KevraBrantisSim.dll, ramp scene)"
-(cd "$run_dir" && BRANTIS_SIM_SCENE=ramp BRANTIS_SIM_STATE="$(windows_path "$scratch/card.state")" \
-    run_wine kevra-wine-test.exe sim)
-result "Wine: simulated camera end to end" $?
-
-step "Wine: the hardware build (KevraBrantis.dll) on the NT family: empty bus, 125"
-(cd "$run_dir" && run_wine kevra-wine-test.exe hardware)
-result "Wine: hardware build reports the time-out" $?
+for bits in $wine_architectures; do
+    if [ "$bits" = 32 ] && [ $win32_built -ne 0 ]; then
+        continue
+    fi
+    step "Wine $bits-bit: the simulated camera (KevraBrantisSim.dll, ramp scene)" \
+        run_test_program "$bits" sim
+    step "Wine $bits-bit: the hardware build (KevraBrantis.dll) on the NT family: empty bus, 125" \
+        run_test_program "$bits" hardware
+done
 
 finish

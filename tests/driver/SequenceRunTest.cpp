@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(pl_cam_open("Brantis", &handle, 0));
     }
     // Sets up `frames` frames of 10 x 4 binned pixels (80 bytes each).
-    void Setup(uint16_t frames, int16_t mode = ExposureTimed) {
+    void SetUpSequence(uint16_t frames, int16_t mode = ExposureTimed) {
         const ExposureRegion region{0, 19, 2, 0, 7, 2};
         uint32_t byteCount = 0;
         ASSERT_EQ(pl_exp_setup_seq(1, frames, 1, &region, mode, 100, &byteCount), KV_TRUE);
@@ -65,7 +65,7 @@ TEST_F(SequenceRunTest, StartPreparesAndStartsTheFirstFrameByModeAndShutter) {
         {ExposureGated, 1, "StartGatedExposure"},
     };
     for (const auto &row : rows) {
-        Setup(2, row.Mode);
+        SetUpSequence(2, row.Mode);
         CameraSetup.ShutterMode = row.ShutterMode;
         TakeCalls();
         EXPECT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
@@ -78,7 +78,7 @@ TEST_F(SequenceRunTest, StartPreparesAndStartsTheFirstFrameByModeAndShutter) {
 
 TEST_F(SequenceRunTest, FailedPreparationStoresItsCodeAndStartsNothing) {
     for (int32_t code : {118, 3013, 32004, 15, 125}) {
-        Setup(3);
+        SetUpSequence(3);
         SequenceState.CurrentFrame = 3;
         SequenceState.FrameOffset = 160;
         fakelink::Link().Failures["PrepareAcquisition"] = [code] { Raise(code); };
@@ -93,7 +93,7 @@ TEST_F(SequenceRunTest, FailedPreparationStoresItsCodeAndStartsNothing) {
 }
 
 TEST_F(SequenceRunTest, ThreeFramesLandBackToBackAndCompleteOnce) {
-    Setup(3);
+    SetUpSequence(3);
     ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
     TakeCalls();
 
@@ -131,7 +131,7 @@ TEST_F(SequenceRunTest, ClearModesThreeToFiveClearAfterEveryFrame) {
     for (uint16_t clearMode = 0; clearMode <= 5; ++clearMode) {
         SCOPED_TRACE(clearMode);
         CameraSetup.ClearMode = clearMode;
-        Setup(2);
+        SetUpSequence(2);
         ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
         TakeCalls();
         PollWithData();
@@ -164,7 +164,7 @@ TEST_F(SequenceRunTest, FailuresDuringAPollLeaveTheCountersOnTheFailingFrame) {
         SCOPED_TRACE(row.Failing);
         fakelink::Reset();
         CameraSetup.ClearMode = 4;
-        Setup(3);
+        SetUpSequence(3);
         ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
         fakelink::Link().Failures[row.Failing] = [code = row.Code] { Raise(code); };
         EXPECT_EQ(PollWithData(KV_FALSE), row.Status);
@@ -190,7 +190,7 @@ TEST_F(SequenceRunTest, AbortRunsTheActionsOfItsModeAndKeepsTheSequence) {
         {-1, {}},
         {-32768, {}},
     };
-    Setup(3);
+    SetUpSequence(3);
     ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
     PollWithData();
     for (const auto &row : rows) {
@@ -236,7 +236,7 @@ TEST_F(SequenceRunTest, FailuresThatAreNotDriverErrorsNeverLeaveAnExport) {
     fakelink::Link().Failures["PrepareAcquisition"] = [] { throw std::runtime_error("x"); };
     EXPECT_EQ(pl_exp_abort(1, 1), KV_FALSE);
     EXPECT_EQ(LastError, c0_unknown_error);
-    Setup(1);
+    SetUpSequence(1);
     EXPECT_EQ(pl_exp_start_seq(1, buffer_), KV_FALSE);
     EXPECT_EQ(LastError, c0_unknown_error);
     EXPECT_EQ(pl_kevra_init(), KV_FALSE);
@@ -248,7 +248,7 @@ TEST_F(SequenceRunTest, InitialisationStartsOverFromTheConfiguration) {
     WriteKey("KAF 1400", {{"SerialSize", uint32_t{1317}}, {"ParallelSize", uint32_t{1035}}});
     int32_t clearMode = 4;
     ASSERT_EQ(pl_set_param(1, ClearModeParam, &clearMode), KV_TRUE);
-    Setup(3, ExposureGated);
+    SetUpSequence(3, ExposureGated);
     TakeCalls();
 
     EXPECT_EQ(pl_kevra_init(), KV_TRUE);
@@ -277,7 +277,7 @@ TEST_F(SequenceRunTest, FailedControllerSetupKeepsTheLoadedConfiguration) {
 }
 
 TEST_F(SequenceRunTest, UnsupportedCallsLeaveARunningSequenceGoingOn) {
-    Setup(2);
+    SetUpSequence(2);
     ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
     EXPECT_EQ(pl_exp_start_cont(1, buffer_, 10), KV_FALSE);
     EXPECT_EQ(pl_buf_alloc(nullptr, 0, 0, 0, nullptr), KV_FALSE);

@@ -22,8 +22,6 @@ struct SequenceCase {
     int32_t shutterMode;
 };
 
-const TestCcd Ccd; // 96 x 64, pre-scan 4, post-scan 3
-
 const SequenceCase SequenceCases[] = {
     {"FullFrameTimed", {0, 95, 1, 0, 63, 1}, 1, ExposureTimed, 10, 1},
     {"FullFrameGated", {0, 95, 1, 0, 63, 1}, 1, ExposureGated, 10, 1},

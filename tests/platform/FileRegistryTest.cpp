@@ -418,7 +418,7 @@ TEST_F(FileRegistryTest, ReaderInAnotherProcessSeesTheOldFileOrTheNewOneWhole) {
         auto registry = Open();
         auto key = registry->OpenKey(kConfigKey, true);
         for (int i = 0; i < kValues; ++i) {
-            key->WriteDword("V" + std::to_string(i), generation);
+            key->WriteDword(std::string("V").append(std::to_string(i)), generation);
         }
         registry->Commit();
     };
@@ -430,7 +430,7 @@ TEST_F(FileRegistryTest, ReaderInAnotherProcessSeesTheOldFileOrTheNewOneWhole) {
             auto key = Open()->OpenKey(kConfigKey, false);
             const auto generation = key ? key->ReadDword("V0") : std::nullopt;
             for (int i = 0; generation && i < kValues; ++i) {
-                if (key->ReadDword("V" + std::to_string(i)) != generation) {
+                if (key->ReadDword(std::string("V").append(std::to_string(i))) != generation) {
                     return false;
                 }
             }

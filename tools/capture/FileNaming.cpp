@@ -78,8 +78,10 @@ std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields
 std::string PublishWithoutOverwrite(const std::string &temporary, const std::string &folder,
                                     const std::string &base, const std::string &extension) {
     for (unsigned attempt = 1; attempt < 100000; ++attempt) {
-        const std::string name =
-            folder + "/" + base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        std::string name = folder + "/" + base;
+        if (attempt > 1)
+            name.append("-").append(std::to_string(attempt));
+        name += extension;
         // A hard link fails when the name exists, so two captures can never replace each
         // other's files, even at the same moment.
         if (::link(temporary.c_str(), name.c_str()) == 0) {

@@ -83,7 +83,7 @@ std::string ValueText(const DriverLibrary &driver, int16_t handle, uint32_t id, 
         return value[0] ? "true" : "false";
     case KevraTypeText:
         value[KEVRA_CCD_NAME_SIZE] = 0;
-        return "\"" + std::string(reinterpret_cast<char *>(value)) + "\"";
+        return std::string("\"").append(reinterpret_cast<char *>(value)).append("\"");
     default:
         std::snprintf(text, sizeof text, "(type %u)", KEVRA_PARAM_TYPE(id));
         return text;
