@@ -129,13 +129,16 @@ void OpenCamera(Session &s) {
 }
 
 // Polls the sequence started into `frame`, all of which is the driver's to write.
-void WaitForSequence(Session &s, const GuardedBuffer &frame, InputReader &in) {
+// Polls the sequence started into `frame`, all of which is the driver's to write; with no
+// frame (the driver has let go of it, and it has been freed) the polls may write nowhere.
+void WaitForSequence(Session &s, const GuardedBuffer *frame, InputReader &in) {
     const int polls = 1 + in.Byte() % 64;
     for (int i = 0; i < polls; ++i) {
         int16_t status = 0;
         uint32_t done = 0;
         const kv_bool ok = pl_exp_check_status(s.handle, &status, &done);
-        frame.Check(frame.Size(), "pl_exp_check_status wrote outside the frame buffer");
+        if (frame)
+            frame->Check(frame->Size(), "pl_exp_check_status wrote outside the frame buffer");
         if (!ok || status == StatusComplete)
             return;
     }
@@ -218,13 +221,12 @@ void RunOne(Session &s, InputReader &in) {
         const kv_bool ok = pl_exp_start_seq(s.handle, frame.Data());
         frame.Check(bytes, "pl_exp_start_seq wrote outside the frame buffer");
         if (ok)
-            WaitForSequence(s, frame, in);
+            WaitForSequence(s, &frame, in);
         break;
     }
     case 6:
         // The last sequence started may still be filling its buffer, whatever set-up came since.
-        if (!s.frames.empty())
-            WaitForSequence(s, s.frames.back(), in);
+        WaitForSequence(s, s.frames.empty() ? nullptr : &s.frames.back(), in);
         break;
     case 7: { // any abort mode, in the table or not, during a sequence or after it
         const uint8_t pick = in.Byte();
