@@ -11,7 +11,6 @@
 
 namespace brantis {
 
-thread_local int32_t LastError = 0;
 TCameraSetup CameraSetup{};
 TSequenceState SequenceState{};
 bool ControllerReady = false;

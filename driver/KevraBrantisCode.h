@@ -1,4 +1,4 @@
-// The driver's process-wide state (CameraSetup, SequenceState, LastError), its defaults and
+// The driver's state (CameraSetup, SequenceState, each thread's LastError), its defaults and
 // the loading of the configuration from the registry.
 #pragma once
 
@@ -71,10 +71,12 @@ struct TSequenceState {
 // and by every query after it.
 inline constexpr int32_t SequenceAbortedCode = c3_frame_not_returned;
 
-// Zero at library load, as the exports expect before the first pl_kevra_init. LastError is
-// the calling thread's own: a thread reads the outcome of its own last call, whatever other
-// threads call meanwhile.
-extern thread_local int32_t LastError;
+// LastError is the calling thread's own: a thread reads the outcome of its own last call,
+// whatever other threads call meanwhile. It is defined here, constant-initialised, so that no
+// translation unit needs a run-time initialisation check to reach it.
+inline thread_local int32_t LastError = 0;
+
+// Zero at library load, as the exports expect before the first pl_kevra_init.
 extern TCameraSetup CameraSetup;
 extern TSequenceState SequenceState;
 
