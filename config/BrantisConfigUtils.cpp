@@ -145,11 +145,6 @@ int32_t StrToInt(const std::string &text) {
     return static_cast<int32_t>(pattern);
 }
 
-bool IsValidCardAddress(int32_t address) {
-    return std::find(ValidCardAddresses.begin(), ValidCardAddresses.end(), address) !=
-           ValidCardAddresses.end();
-}
-
 uint8_t ReadPort(uint16_t port) {
     return platform::Ports().ReadByte(port);
 }

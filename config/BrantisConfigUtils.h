@@ -2,6 +2,8 @@
 // conversion, and the Pellix card's port-level search and address programming.
 #pragma once
 
+#include "CardAddresses.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,17 +30,15 @@ bool IsValidCCDName(const std::string &name);
 // blank included, raises EConvertError "'%s' is not a valid integer value".
 int32_t StrToInt(const std::string &text);
 
-// The twelve base addresses that the Pellix card can be fixed at, in the order offered.
-inline constexpr std::array<int32_t, 12> ValidCardAddresses = {
-    0x220, 0x230, 0x240, 0x250, 0x260, 0x280, 0x290, 0x2A0, 0x320, 0x330, 0x340, 0x350,
-};
-inline constexpr int32_t DefaultCardAddress = 0x220;
-bool IsValidCardAddress(int32_t address);
+// The twelve base addresses that the Pellix card can be fixed at (shared with the driver).
+using platform::DefaultCardAddress;
+using platform::IsValidCardAddress;
+using platform::ValidCardAddresses;
 
 // The card's window in auto-address mode: 32 bases from 0x200 to 0x3F0, 16 ports each.
 inline constexpr uint16_t FirstAutoAddressBase = 0x200;
 inline constexpr uint16_t LastAutoAddressBase = 0x3F0;
-inline constexpr uint16_t CardWindowPorts = 16;
+using platform::CardWindowPorts;
 // Registers used to program the fixed address.
 inline constexpr uint16_t CardControlOffset = 3;     // control register
 inline constexpr uint16_t CardAddressDataOffset = 7; // address data port, one bit a write

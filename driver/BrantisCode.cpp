@@ -9,8 +9,10 @@
 
 #include <kevra/kevra.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 
 namespace brantis {
 
@@ -222,7 +224,36 @@ void SendClearing(uint16_t clearCount) {
 
 // ---- Frame readout -----------------------------------------------------------------------
 
-// Moves single words while the FIFO has any, never more than `remaining`.
+// Trickling words (a narrow region with long discards between its rows) never fill a block:
+// once a wait for one has lasted this long, the words that have come are taken singly.
+constexpr uint32_t TrickleWait = 10; // milliseconds
+
+uint32_t ReadoutSlack() {
+    return std::max<uint32_t>(CameraSetup.Timeout, MinimumReadoutSlack);
+}
+
+// A call waiting to end the sequence (abort, close, uninit, init) stops the readout at once:
+// not another word goes to the caller's buffer.
+void StopIfSequenceEnds() {
+    if (PendingSequenceEnds.load(std::memory_order_relaxed) != 0)
+        throw EBrantis(SequenceAbortedCode);
+}
+
+uint8_t ReadFifoStatus(platform::PortIO &ports, uint16_t statusPort) {
+    const uint8_t status = ports.ReadByte(statusPort);
+    if (status == FloatingBusByte)
+        throw EBrantis(ddi_board_not_found);
+    return status;
+}
+
+// A wait for the frame's data gives up only when both the frame's time limit, counted from
+// its start, and the slack, counted from the wait's start (the last word moved), have passed:
+// a frame polled late still gets its slack, a slow frame its whole limit.
+bool WaitedTooLong(uint32_t waitingSince, uint32_t now) {
+    return now - SequenceState.FrameStartedAt > SequenceState.FrameTimeLimit &&
+           now - waitingSince > ReadoutSlack();
+}
+
 // Moves single words while the FIFO has any, up to `remaining`; returns how many it moved.
 uint32_t DrainFifo(platform::PortIO &ports, uint16_t basePort, uint8_t *destination,
                    uint32_t remaining) {
@@ -230,7 +261,9 @@ uint32_t DrainFifo(platform::PortIO &ports, uint16_t basePort, uint8_t *destinat
     const uint16_t dataPort = RegisterPort(basePort, RegFifoData);
     uint32_t moved = 0;
     while (moved < remaining) {
-        if ((ports.ReadByte(statusPort) & FifoNotEmpty) == 0)
+        const uint8_t status = ReadFifoStatus(ports, statusPort);
+        StopIfSequenceEnds();
+        if ((status & FifoNotEmpty) == 0)
             break;
         ports.ReadWords(dataPort, destination, 1);
         destination += 2;
@@ -384,74 +417,110 @@ void CloseShutter() {
 // ---- Frame readout -----------------------------------------------------------------------
 
 bool FifoHasData() {
-    return (ReadRegister(RegFifoStatus) & FifoNotEmpty) != 0;
+    return (ReadFifoStatus(platform::Ports(), RegisterPort(RegFifoStatus)) & FifoNotEmpty) != 0;
 }
 
 void ReadFrame() {
     if (SequenceState.FrameBuffer == nullptr)
         throw EBrantis(ddi_mem_alloc_failed);
+    platform::PortIO &ports = platform::Ports();
+    const uint16_t statusPort = RegisterPort(RegFifoStatus);
     // The frame's data flows once the FIFO has words and the DSP is busy with the list.
-    PollUntil([] {
-        const bool hasData = (ReadRegister(RegFifoStatus) & FifoNotEmpty) != 0;
+    const uint32_t waitingSince = platform::MillisecondCounter();
+    for (;;) {
+        StopIfSequenceEnds();
+        const bool hasData = (ReadFifoStatus(ports, statusPort) & FifoNotEmpty) != 0;
         const bool busy = (ReadRegister(RegIsr) & IsrHf2) != 0;
-        return hasData && busy;
-    });
+        if (hasData && busy)
+            break;
+        if (WaitedTooLong(waitingSince, platform::MillisecondCounter()))
+            throw EBrantis(c0_no_img_data);
+    }
     auto *frame = static_cast<uint8_t *>(SequenceState.FrameBuffer) + SequenceState.FrameOffset;
-    TransferPixels(CameraSetup.Address, frame,
-                   uint32_t{SequenceState.ParallelCount} * SequenceState.SerialCount);
-    if ((ReadRegister(RegFifoStatus) & FifoNotFull) == 0)
+    const uint32_t wordCount = uint32_t{SequenceState.ParallelCount} * SequenceState.SerialCount;
+    const uint32_t moved = TransferPixels(CameraSetup.Address, frame, wordCount);
+    if ((ReadFifoStatus(ports, statusPort) & FifoNotFull) == 0)
         throw EBrantis(c0_exp_fifo_overflow);
+    // A frame with words missing is no frame: its tail would hold whatever the buffer held.
+    if (moved < wordCount)
+        throw EBrantis(c0_exp_missing_data);
 }
 
-void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
+uint32_t TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount) {
     platform::PortIO &ports = platform::Ports();
     const uint16_t statusPort = RegisterPort(basePort, RegFifoStatus);
     const uint16_t dataPort = RegisterPort(basePort, RegFifoData);
     const uint16_t isrPort = RegisterPort(basePort, RegIsr);
-    const uint32_t limit = CameraSetup.Timeout; // milliseconds without a word moved
     auto *next = static_cast<uint8_t *>(destination);
     uint32_t remaining = wordCount;
-    // The time-out runs from the first poll that found no block; a block stops it. The counter
-    // is read only while waiting, so a steady stream of blocks costs no clock reads.
+    // A wait starts at the first poll that found no block; a block or a word ends it. The
+    // counter is read only while waiting, so a steady stream of blocks costs no clock reads.
     bool waiting = false;
     uint32_t waitingSince = 0;
+    auto moved = [&](uint32_t words) {
+        next += size_t{words} * 2;
+        remaining -= words;
+        waiting = false;
+    };
 
     while (remaining > 0) {
-        const uint8_t status = ports.ReadByte(statusPort);
+        const uint8_t status = ReadFifoStatus(ports, statusPort);
+        StopIfSequenceEnds(); // checked between the status and the words it announces
         if ((status & FifoNotFull) == 0)
-            return; // overflowed: the caller reports it
+            break; // overflowed: the caller reports it
         if ((status & FifoBelowHalf) == 0 && remaining >= FifoBlockWords) {
             ports.ReadWords(dataPort, next, FifoBlockWords);
-            next += FifoBlockWords * 2;
-            remaining -= FifoBlockWords;
-            waiting = false;
+            moved(FifoBlockWords);
             continue;
         }
         const uint8_t isr = ports.ReadByte(isrPort);
-        const uint32_t now = platform::MillisecondCounter();
         // The list has finished (HF2 clear) or its readout has ended (HF3): what is left in
         // the FIFO is the tail of the frame.
         if ((isr & IsrHf2) == 0 || (isr & IsrHf3) != 0) {
-            DrainFifo(ports, basePort, next, remaining);
-            return;
+            moved(DrainFifo(ports, basePort, next, remaining));
+            break;
         }
+        const uint32_t now = platform::MillisecondCounter();
         if (!waiting) {
             waiting = true;
             waitingSince = now;
-        } else if (now - waitingSince > limit) {
-            // Words that trickle in slower than a block per time-out (a narrow region with
-            // long discards between its rows) are still progress: take them singly rather than
-            // give up. Only a FIFO that stayed empty means the controller stopped delivering.
-            const uint32_t moved = (status & FifoNotEmpty) != 0
-                                       ? DrainFifo(ports, basePort, next, remaining)
-                                       : 0;
-            if (moved == 0)
-                throw EBrantis(c0_cam_timeout);
-            next += size_t{moved} * 2;
-            remaining -= moved;
-            waiting = false;
+            continue;
         }
+        if (now - waitingSince <= TrickleWait)
+            continue;
+        if ((status & FifoNotEmpty) != 0) {
+            if (const uint32_t words = DrainFifo(ports, basePort, next, remaining); words > 0) {
+                moved(words);
+                continue;
+            }
+        }
+        if (WaitedTooLong(waitingSince, now))
+            break; // the controller stopped delivering: the caller reports the missing words
     }
+    return wordCount - remaining;
+}
+
+uint32_t FrameTimeAllowed() {
+    const TCameraSetup &c = CameraSetup;
+    const TSequenceState &s = SequenceState;
+    const uint64_t rowShift = std::max<uint64_t>(1, uint64_t{c.ParallelStates} * c.ParallelDelay);
+    const uint64_t pixelTime =
+        c.AdcSpeed < PixelTimeBySpeed.size() ? PixelTimeBySpeed[c.AdcSpeed] : PixelTimeBySpeed[0];
+    const uint64_t serialPixels = uint64_t{c.SerialSize} + c.PreScan + c.PostScan;
+    // Microseconds: every clearing (the list's own and ClearCount more) shifts every row out;
+    // the readout shifts every row once, flushes the serial register and clocks every pixel
+    // of each binned row, read or discarded, at no more than the converter's pixel time (a
+    // discard takes 1 us).
+    const uint64_t clearing = (uint64_t{c.ClearCount} + 1) * c.ParallelSize * rowShift;
+    const uint64_t readout =
+        c.ParallelSize * rowShift + serialPixels * 5 +
+        uint64_t{s.ParallelCount} * serialPixels * std::max<uint64_t>(1, (pixelTime + 999) / 1000);
+    // Milliseconds: the exposure with the delays the controller waits around it.
+    const uint64_t exposure = uint64_t{s.ExposureTime} + c.ShutterOpenDelay + c.ShutterCloseDelay +
+                              c.PreflashDelay + c.PreampOnDelay;
+    const uint64_t expected = exposure + (clearing + readout + 999) / 1000;
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(2 * expected + ReadoutSlack(), std::numeric_limits<uint32_t>::max()));
 }
 
 } // namespace brantis

@@ -2,6 +2,7 @@
 // lists and the frame readout. Every failure is raised as EBrantis.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace brantis {
@@ -40,6 +41,19 @@ inline constexpr uint8_t IsrHf3 = 0x10;  // ISR: the readout of the running list
 
 // Pixel words moved by one 16-bit port-read run when the FIFO shows half full.
 inline constexpr uint32_t FifoBlockWords = 2048;
+
+// What a register reads where no card drives the ISA bus. The card's FIFO status never reads
+// it (its bits 0 to 4 are always clear), so that value there means no card.
+inline constexpr uint8_t FloatingBusByte = 0xFF;
+
+// The converter's time per pixel in nanoseconds, by CameraSetup.AdcSpeed (40, 50, 200 and
+// 500 kHz).
+inline constexpr std::array<uint32_t, 4> PixelTimeBySpeed = {25000, 20000, 5000, 2000};
+
+// The least patience of a frame's readout, in milliseconds: how long its data may pause, and
+// how far past its expected duration it may come, before the frame is given up. Timeout
+// counts when it is longer; it may well be 0, which the link's waits take as "at once".
+inline constexpr uint32_t MinimumReadoutSlack = 2000;
 
 enum HostCommand : uint8_t {
     hcPreampOnDelay = 18,
@@ -99,12 +113,23 @@ void ClearCcd();
 void OpenShutter();
 void CloseShutter();
 
-// Frame readout
+// Frame readout. Every wait for data is bounded by the frame's time limit (below), and stops
+// with EBrantis SequenceAbortedCode as soon as PendingSequenceEnds shows a call that ends the
+// sequence; a FIFO status reading FloatingBusByte raises 13 (ddi_board_not_found).
 bool FifoHasData();
+// Moves the current frame into the caller's buffer. Raises 15 (no buffer), 165 (the FIFO
+// overflowed), 163 (c0_no_img_data: no data came within the frame's time), 169
+// (c0_exp_missing_data: the data ended early or stopped before the frame was whole), 13, or
+// SequenceAbortedCode.
 void ReadFrame();
 // Moves up to wordCount pixel words from the FIFO of the card at basePort to destination
-// (2 bytes a word, host byte order). Stops early on an overflow or when the data ends;
-// raises 125 when no word arrives for CameraSetup.Timeout milliseconds.
-void TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount);
+// (2 bytes a word, host byte order) and returns how many it moved. Stops early on an
+// overflow, when the data ends, or when it has stopped coming past the frame's time limit.
+uint32_t TransferPixels(uint16_t basePort, void *destination, uint32_t wordCount);
+
+// Milliseconds from the start of the current frame's list within which its data must have
+// come: twice its expected duration (clearing, exposure, delays and readout at the
+// converter's pace) plus the larger of Timeout and MinimumReadoutSlack.
+uint32_t FrameTimeAllowed();
 
 } // namespace brantis

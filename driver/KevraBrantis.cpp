@@ -1,7 +1,10 @@
 // The 39 exports of the Kevra camera-access interface. Each export catches every failure of
-// the driver's inner functions, stores its code in LastError and returns false.
+// the driver's inner functions, stores its code in LastError and returns false. The exports
+// may be called from several threads: each one that reaches the driver's state holds one
+// lock while it runs.
 #include "kevra/kevra.h"
 
+#include "BrantisCardClaim.h"
 #include "BrantisCode.h"
 #include "BrantisDSPCode.h"
 #include "BrantisExceptions.h"
@@ -9,8 +12,11 @@
 #include "KevraExceptions.h"
 #include "KevraParameters.h"
 
+#include "MillisecondCounter.h"
+
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 using namespace brantis;
 
@@ -21,8 +27,63 @@ constexpr uint16_t DeviceDriverInterfaceVersion = 0x0200;
 constexpr const char *SuccessMessage = "KEVRA Brantis: Success";
 constexpr const char *FailureMessage = "KEVRA Brantis: Failure";
 
+// Guards CameraSetup, SequenceState, ControllerReady, the card claim and the port layer.
+std::mutex DriverMutex;
+
+// One export's hold on the driver's state. A call that ends the running sequence (abort,
+// close, uninit, init) announces itself before it waits for the lock: a status query busy
+// reading a frame sees that between two FIFO blocks, stops writing to the caller's buffer and
+// returns, so the call waits a few milliseconds rather than the rest of the readout.
+class ExportCall {
+public:
+    explicit ExportCall(bool endsSequence = false) : announced_(endsSequence) {
+        if (announced_)
+            PendingSequenceEnds.fetch_add(1);
+        lock_ = std::unique_lock<std::mutex>(DriverMutex);
+    }
+    ~ExportCall() {
+        // Withdrawn while the lock is still held: no later call sees it.
+        if (announced_)
+            PendingSequenceEnds.fetch_sub(1);
+    }
+    ExportCall(const ExportCall &) = delete;
+    ExportCall &operator=(const ExportCall &) = delete;
+
+private:
+    bool announced_;
+    std::unique_lock<std::mutex> lock_;
+};
+
 kv_bool Result() {
     return LastError == 0 ? KV_TRUE : KV_FALSE;
+}
+
+kv_bool Fail(int32_t code) {
+    LastError = code;
+    return KV_FALSE;
+}
+
+// The exports that reach the card refuse to before a successful pl_kevra_init and after
+// pl_kevra_uninit: the ports are not this process's then.
+bool ControllerCheck() {
+    if (!ControllerReady)
+        LastError = c0_kevra_not_inited;
+    return ControllerReady;
+}
+
+// Ends the sequence for good: nothing more goes to the caller's buffer, and the status query
+// answers `code` until the next set-up or start.
+void EndSequence(int32_t code) {
+    SequenceState.Phase = SequencePhase::Ended;
+    SequenceState.EndCode = code;
+}
+
+// The caller lets go of the sequence (abort, close, uninit, init): a running one ends as
+// aborted and the caller's buffer is forgotten, so that it may be freed at once.
+void LetGoOfSequence() {
+    if (SequenceState.Phase == SequencePhase::Running)
+        EndSequence(SequenceAbortedCode);
+    SequenceState.FrameBuffer = nullptr;
 }
 
 // Runs `body` and turns any failure into a stored code; nothing leaves a C boundary.
@@ -65,16 +126,24 @@ struct SetupRefusal {
     int32_t Code;
 };
 
+// Starts the current frame's list and the clock of its time limit.
 void StartCurrentFrame() {
     if (SequenceState.ExposureMode == ExposureGated)
         StartGatedExposure();
     else
         StartExposure(CameraSetup.ShutterMode == 0);
+    SequenceState.FrameStartedAt = platform::MillisecondCounter();
+    SequenceState.FrameTimeLimit = FrameTimeAllowed();
+}
+
+bool FrameOverdue() {
+    return platform::MillisecondCounter() - SequenceState.FrameStartedAt >
+           SequenceState.FrameTimeLimit;
 }
 
 using ControllerAction = void (*)();
 
-// The actions of each abort mode, in order; modes beyond the table do nothing.
+// The actions of each abort mode, in order; modes beyond the table are refused.
 struct AbortActions {
     ControllerAction First;
     ControllerAction Second;
@@ -88,20 +157,16 @@ const AbortActions AbortModes[] = {
     {InitController, nullptr},            // 0
     {InitController, nullptr},            // 1
     {CloseShutter, InitController, true}, // 2
-    {ClearCcd, nullptr},            // 3
-    {CloseShutter, ClearCcd},       // 4
-    {InitController, OpenShutter},  // 5
-    {OpenShutter, ClearCcd},        // 6
+    {ClearCcd, nullptr},                  // 3
+    {CloseShutter, ClearCcd},             // 4
+    {InitController, OpenShutter},        // 5
+    {OpenShutter, ClearCcd},              // 6
 };
 
 kv_bool Unsupported(int16_t handle, int32_t code) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
-    LastError = code;
-    return KV_FALSE;
-}
-
-kv_bool FailWithoutHandle(int32_t code) {
     LastError = code;
     return KV_FALSE;
 }
@@ -113,31 +178,52 @@ extern "C" {
 // ---- Library entry and camera state
 
 kv_bool KEVRA_CALL pl_kevra_init(void) {
+    const ExportCall call(true);
     LastError = 0;
+    LetGoOfSequence();
+    ControllerReady = false;
     return Guarded(c0_unknown_error, [] {
+        ReleaseCard();
         ResetDriverDefaults();
         LoadDriverConfiguration();
-        InitController();
+        try {
+            ClaimCard();
+            InitController();
+        } catch (...) {
+            ReleaseCard(); // a card this process cannot drive is not kept from others
+            throw;
+        }
+        ControllerReady = true;
     });
 }
 
 kv_bool KEVRA_CALL pl_kevra_uninit(void) {
+    const ExportCall call(true);
+    LetGoOfSequence();
+    ReleaseCard();
+    ControllerReady = false;
     LastError = 0;
     return KV_TRUE;
 }
 
 kv_bool KEVRA_CALL pl_kevra_get_ver(uint16_t *version) {
+    if (version == nullptr)
+        return Fail(c0_null_pointer);
     LastError = 0;
     *version = KevraInterfaceVersion;
     return KV_TRUE;
 }
 
 kv_bool KEVRA_CALL pl_ddi_get_ver(uint16_t *version) {
+    if (version == nullptr)
+        return Fail(c0_null_pointer);
     *version = DeviceDriverInterfaceVersion;
     return KV_TRUE;
 }
 
 kv_bool KEVRA_CALL pl_cam_get_total(int16_t *count) {
+    if (count == nullptr)
+        return Fail(c0_null_pointer);
     LastError = 0;
     *count = 1;
     return KV_TRUE;
@@ -145,16 +231,26 @@ kv_bool KEVRA_CALL pl_cam_get_total(int16_t *count) {
 
 kv_bool KEVRA_CALL pl_cam_get_name(int16_t index, char *name) {
     if (index != 0)
-        return FailWithoutHandle(c0_cam_name_out_of_rng);
+        return Fail(c0_cam_name_out_of_rng);
+    if (name == nullptr)
+        return Fail(c0_null_pointer);
     LastError = 0;
     std::memcpy(name, KEVRA_CAMERA_NAME, sizeof KEVRA_CAMERA_NAME);
     return KV_TRUE;
 }
 
 kv_bool KEVRA_CALL pl_cam_open(const char *name, int16_t *handle, int16_t /*open_mode*/) {
-    if (!SameCameraName(name)) {
+    if (handle == nullptr)
+        return Fail(c0_null_pointer);
+    const ExportCall call;
+    if (name == nullptr || !SameCameraName(name)) {
         *handle = -1;
-        return FailWithoutHandle(c0_cam_name_not_found);
+        return Fail(name == nullptr ? c0_null_pointer : c0_cam_name_not_found);
+    }
+    // No camera to open without a card that answered at initialisation.
+    if (!ControllerCheck()) {
+        *handle = -1;
+        return KV_FALSE;
     }
     SequenceState.CameraOpen = true;
     *handle = KEVRA_CAMERA_HANDLE;
@@ -163,17 +259,21 @@ kv_bool KEVRA_CALL pl_cam_open(const char *name, int16_t *handle, int16_t /*open
 }
 
 kv_bool KEVRA_CALL pl_cam_close(int16_t handle) {
+    const ExportCall call(handle == KEVRA_CAMERA_HANDLE);
     if (!HandleCheck(handle))
         return KV_FALSE;
+    LetGoOfSequence();
     SequenceState.CameraOpen = false;
     return KV_TRUE;
 }
 
 kv_bool KEVRA_CALL pl_cam_check(int16_t handle) {
+    const ExportCall call;
     return HandleCheck(handle) ? KV_TRUE : KV_FALSE;
 }
 
 kv_bool KEVRA_CALL pl_cam_get_diags(int16_t handle) {
+    const ExportCall call;
     return HandleCheck(handle) ? KV_TRUE : KV_FALSE;
 }
 
@@ -182,6 +282,8 @@ int16_t KEVRA_CALL pl_error_code(void) {
 }
 
 kv_bool KEVRA_CALL pl_error_message(int16_t /*code*/, char *text) {
+    if (text == nullptr)
+        return Fail(c0_null_pointer);
     const char *message = LastError == 0 ? SuccessMessage : FailureMessage;
     std::memcpy(text, message, std::strlen(message) + 1);
     return KV_TRUE;
@@ -190,15 +292,21 @@ kv_bool KEVRA_CALL pl_error_message(int16_t /*code*/, char *text) {
 // ---- Parameters
 
 kv_bool KEVRA_CALL pl_get_param(int16_t handle, uint32_t param_id, int16_t attribute, void *value) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
+    if (value == nullptr)
+        return Fail(c2_null_pointer);
     return Guarded(c2_unknown_error,
                    [&] { GetParameter(param_id, static_cast<uint16_t>(attribute), value); });
 }
 
 kv_bool KEVRA_CALL pl_set_param(int16_t handle, uint32_t param_id, void *value) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
+    if (value == nullptr)
+        return Fail(c2_null_pointer);
     return Guarded(c2_unknown_error, [&] {
         bool accepted = false;
         try {
@@ -214,15 +322,21 @@ kv_bool KEVRA_CALL pl_set_param(int16_t handle, uint32_t param_id, void *value) 
 kv_bool KEVRA_CALL pl_get_enum_param(int16_t handle, uint32_t param_id, uint32_t index,
                                      int32_t *value, char * /*description*/,
                                      uint32_t /*description_length*/) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
+    if (value == nullptr)
+        return Fail(c2_null_pointer);
     return Guarded(c2_unknown_error, [&] { GetEnumParameter(param_id, index, value); });
 }
 
 kv_bool KEVRA_CALL pl_enum_str_length(int16_t handle, uint32_t /*param_id*/, uint32_t /*index*/,
                                       uint32_t *length) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
+    if (length == nullptr)
+        return Fail(c2_null_pointer);
     *length = 0; // the driver has no descriptions for enumeration entries
     return KV_TRUE;
 }
@@ -242,6 +356,7 @@ kv_bool KEVRA_CALL pl_exp_uninit_seq(void) {
 kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16_t region_count,
                                     const ExposureRegion *regions, int16_t exposure_mode,
                                     uint32_t exposure_time, uint32_t *byte_count) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
     return Guarded(c0_unknown_error, [&] {
@@ -255,6 +370,8 @@ kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16
             // Without a region the caller gave no record to read.
             if (region_count == 0)
                 throw SetupRefusal{c3_rgn_invalid_num};
+            if (regions == nullptr || byte_count == nullptr)
+                throw SetupRefusal{c0_null_pointer};
             const ExposureRegion region = regions[0];
             if (region.SerialBin == 0 || region.ParallelBin == 0)
                 throw SetupRefusal{ccl_invalid_serial_binning};
@@ -265,8 +382,12 @@ kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16
                 (int32_t{region.SerialEnd} - region.SerialStart + 1) / int32_t{region.SerialBin};
             const int32_t rows = (int32_t{region.ParallelEnd} - region.ParallelStart + 1) /
                                  int32_t{region.ParallelBin};
+            // A region reversed on either axis or both, or narrower than its binning, holds no
+            // whole binned pixel: its byte count would be 0 or a product of two negatives.
+            if (columns <= 0 || rows <= 0)
+                throw SetupRefusal{c3_illegal_buffer_size};
             const int64_t totalBytes = int64_t{columns} * rows * 2 * frame_count;
-            if (totalBytes < 0 || totalBytes > std::numeric_limits<uint32_t>::max())
+            if (totalBytes > std::numeric_limits<uint32_t>::max())
                 throw SetupRefusal{c3_illegal_buffer_size};
             // Some 24 days at most: longer times would wrap once the two shutter delays are
             // added for an exposure behind the closed shutter.
@@ -288,6 +409,7 @@ kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16
             SequenceState.FrameCount = frame_count;
             SequenceState.CurrentFrame = 1;
             SequenceState.FrameBytes = bytes / frame_count;
+            SequenceState.Phase = SequencePhase::NotStarted;
         } catch (const SetupRefusal &refusal) {
             LastError = refusal.Code;
         }
@@ -295,23 +417,51 @@ kv_bool KEVRA_CALL pl_exp_setup_seq(int16_t handle, uint16_t frame_count, uint16
 }
 
 kv_bool KEVRA_CALL pl_exp_start_seq(int16_t handle, void *buffer) {
-    if (!HandleCheck(handle))
+    const ExportCall call;
+    if (!HandleCheck(handle) || !ControllerCheck())
         return KV_FALSE;
     SequenceState.FrameBuffer = buffer;
     SequenceState.FrameOffset = 0;
     SequenceState.CurrentFrame = 1;
-    return Guarded(c0_unknown_error, [] {
+    SequenceState.Phase = SequencePhase::Running;
+    const kv_bool started = Guarded(c0_unknown_error, [] {
         PrepareAcquisition();
         StartCurrentFrame();
     });
+    if (!started)
+        EndSequence(LastError); // the status query reports the failure and reads nothing
+    return started;
 }
 
 kv_bool KEVRA_CALL pl_exp_check_status(int16_t handle, int16_t *status, uint32_t *byte_count) {
+    const ExportCall call;
     if (!HandleCheck(handle))
         return KV_FALSE;
+    if (status == nullptr || byte_count == nullptr)
+        return Fail(c0_null_pointer);
     *byte_count = 0;
-    return Guarded(c0_unknown_error, [&] {
+    if (!ControllerCheck())
+        return KV_FALSE;
+    switch (SequenceState.Phase) {
+    case SequencePhase::NotStarted:
+        return Fail(c3_exp_no_data_acq);
+    case SequencePhase::Complete:
+        *status = StatusComplete; // as often as it is asked: the frames stay in the buffer
+        return KV_TRUE;
+    case SequencePhase::Ended:
+        return Fail(SequenceState.EndCode);
+    case SequencePhase::Running:
+        break;
+    }
+    // A call that ends the sequence is waiting for the lock: it would end it anyway.
+    if (PendingSequenceEnds.load() != 0) {
+        EndSequence(SequenceAbortedCode);
+        return Fail(SequenceAbortedCode);
+    }
+    const kv_bool result = Guarded(c0_unknown_error, [&] {
         if (!FifoHasData()) {
+            if (FrameOverdue())
+                throw EBrantis(c0_no_img_data);
             *status = StatusInProgress;
             return;
         }
@@ -320,6 +470,7 @@ kv_bool KEVRA_CALL pl_exp_check_status(int16_t handle, int16_t *status, uint32_t
         if (CameraSetup.ClearMode >= 3 && CameraSetup.ClearMode <= 5)
             ClearCcd();
         if (SequenceState.CurrentFrame == SequenceState.FrameCount) {
+            SequenceState.Phase = SequencePhase::Complete;
             *status = StatusComplete;
             return;
         }
@@ -328,14 +479,23 @@ kv_bool KEVRA_CALL pl_exp_check_status(int16_t handle, int16_t *status, uint32_t
         *status = StatusInProgress;
         StartCurrentFrame();
     });
+    if (!result)
+        EndSequence(LastError);
+    return result;
 }
 
 kv_bool KEVRA_CALL pl_exp_abort(int16_t handle, int16_t abort_mode) {
+    const auto mode = static_cast<uint16_t>(abort_mode);
+    const bool inTable = mode < std::size(AbortModes);
+    const ExportCall call(handle == KEVRA_CAMERA_HANDLE && inTable);
     if (!HandleCheck(handle))
         return KV_FALSE;
-    const auto mode = static_cast<uint16_t>(abort_mode);
-    if (mode >= std::size(AbortModes))
-        return KV_TRUE;
+    if (!inTable)
+        return Fail(c2_index_out_of_range);
+    if (!ControllerCheck())
+        return KV_FALSE;
+    // The sequence ends whatever the controller's actions do; the result says how they went.
+    LetGoOfSequence();
     return Guarded(c0_unknown_error, [&] {
         const AbortActions &actions = AbortModes[mode];
         try {
@@ -350,6 +510,7 @@ kv_bool KEVRA_CALL pl_exp_abort(int16_t handle, int16_t abort_mode) {
 }
 
 kv_bool KEVRA_CALL pl_exp_finish_seq(int16_t handle, void * /*reserved1*/, int16_t /*reserved2*/) {
+    const ExportCall call;
     return HandleCheck(handle) ? KV_TRUE : KV_FALSE;
 }
 
@@ -404,23 +565,23 @@ kv_bool KEVRA_CALL pl_buf_uninit(void) {
 }
 
 kv_bool KEVRA_CALL pl_buf_alloc(int16_t *, int16_t, int16_t, int16_t, const ExposureRegion *) {
-    return FailWithoutHandle(c04_no_free_buffer_handles);
+    return Fail(c04_no_free_buffer_handles);
 }
 
 kv_bool KEVRA_CALL pl_buf_free(int16_t) {
-    return FailWithoutHandle(c04_invalid_buffer_handle);
+    return Fail(c04_invalid_buffer_handle);
 }
 
 kv_bool KEVRA_CALL pl_buf_get_img_ptr(int16_t, void **) {
-    return FailWithoutHandle(c04_invalid_image_handle);
+    return Fail(c04_invalid_image_handle);
 }
 
 kv_bool KEVRA_CALL pl_buf_get_img_size(int16_t, int16_t *, int16_t *) {
-    return FailWithoutHandle(c04_invalid_image_handle);
+    return Fail(c04_invalid_image_handle);
 }
 
 kv_bool KEVRA_CALL pl_buf_get_img_handle(int16_t, int16_t, int16_t, int16_t *) {
-    return FailWithoutHandle(c04_invalid_buffer_handle);
+    return Fail(c04_invalid_buffer_handle);
 }
 
 } // extern "C"

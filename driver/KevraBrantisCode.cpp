@@ -11,9 +11,10 @@
 
 namespace brantis {
 
-int32_t LastError = 0;
 TCameraSetup CameraSetup{};
 TSequenceState SequenceState{};
+bool ControllerReady = false;
+std::atomic<uint32_t> PendingSequenceEnds{0};
 
 namespace {
 
@@ -192,6 +193,8 @@ void ResetDriverDefaults() {
     SequenceState.FrameOffset = 0;
     SequenceState.SerialBin = 1;
     SequenceState.ParallelBin = 1;
+    SequenceState.Phase = SequencePhase::NotStarted;
+    SequenceState.EndCode = 0;
 }
 
 void LoadDriverConfiguration() {

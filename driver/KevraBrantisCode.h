@@ -1,7 +1,10 @@
-// The driver's process-wide state (CameraSetup, SequenceState, LastError), its defaults and
+// The driver's state (CameraSetup, SequenceState, each thread's LastError), its defaults and
 // the loading of the configuration from the registry.
 #pragma once
 
+#include <kevra/kevra.h>
+
+#include <atomic>
 #include <cstdint>
 
 namespace brantis {
@@ -21,26 +24,34 @@ struct TCameraSetup {
     uint16_t PostScan;          // columns
     uint16_t ParallelDelay;     // microseconds
     uint16_t ParallelStates;
-    uint16_t PreflashDelay;     // milliseconds
+    uint16_t PreflashDelay; // milliseconds
     uint16_t ClearCount;
     bool MPPClocking;
     bool MPPExposure;
     bool FrameTransfer;
-    uint16_t ClearMode;         // index 0..5
-    uint16_t ClockMode;         // index 0..8
-    uint16_t ShutterMode;       // index 0..4
-    uint16_t GainIndex;         // 1 or 4
+    uint16_t ClearMode;   // index 0..5
+    uint16_t ClockMode;   // index 0..8
+    uint16_t ShutterMode; // index 0..4
+    uint16_t GainIndex;   // 1 or 4
     int16_t RetryCount;
-    uint16_t Timeout;           // milliseconds, every wait of the controller link
+    uint16_t Timeout; // milliseconds, every wait of the controller link
     int16_t DriverVersion;
+};
+
+// Where the sequence stands; the status query answers by it.
+enum class SequencePhase : uint8_t {
+    NotStarted, // nothing started since the last set-up or initialisation
+    Running,    // frame CurrentFrame is being exposed or read
+    Complete,   // every frame is in the buffer
+    Ended,      // failed or aborted: EndCode says why; nothing more is written
 };
 
 struct TSequenceState {
     bool CameraOpen;
-    uint32_t ExposureTime;  // milliseconds
-    uint16_t ExposureMode;  // 0 timed, 1 gated
+    uint32_t ExposureTime; // milliseconds
+    uint16_t ExposureMode; // 0 timed, 1 gated
     uint32_t FrameCount;
-    uint32_t CurrentFrame;  // from 1
+    uint32_t CurrentFrame; // from 1
     uint32_t FrameBytes;
     void *FrameBuffer;      // the caller's, not owned
     uint32_t FrameOffset;   // bytes
@@ -50,12 +61,33 @@ struct TSequenceState {
     uint16_t ParallelCount; // binned rows per frame
     uint16_t SerialBin;
     uint16_t ParallelBin;
+    SequencePhase Phase;
+    int32_t EndCode;         // why an Ended sequence ended
+    uint32_t FrameStartedAt; // millisecond counter when the current frame's list was started
+    uint32_t FrameTimeLimit; // milliseconds from then within which the frame must have come
 };
 
+// The code an aborted sequence ends with, reported by the status query that was interrupted
+// and by every query after it.
+inline constexpr int32_t SequenceAbortedCode = c3_frame_not_returned;
+
+// LastError is the calling thread's own: a thread reads the outcome of its own last call,
+// whatever other threads call meanwhile. It is defined here, constant-initialised, so that no
+// translation unit needs a run-time initialisation check to reach it.
+inline thread_local int32_t LastError = 0;
+
 // Zero at library load, as the exports expect before the first pl_kevra_init.
-extern int32_t LastError;
 extern TCameraSetup CameraSetup;
 extern TSequenceState SequenceState;
+
+// True from a successful pl_kevra_init (the card is this process's and the controller has its
+// program) to pl_kevra_uninit or the next pl_kevra_init. No port is touched while false.
+extern bool ControllerReady;
+
+// Calls waiting to end the running sequence (abort, close, uninit, init). Raised before they
+// wait for the exports' lock, so that a frame being read sees them between FIFO blocks and
+// stops writing to the caller's buffer; the only driver state read without that lock.
+extern std::atomic<uint32_t> PendingSequenceEnds;
 
 // The registry key that the configuration program writes and the driver reads.
 inline constexpr const char *ConfigurationKeyPath = "\\Software\\Corvane\\Brantis Configuration";

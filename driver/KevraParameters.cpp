@@ -2,6 +2,7 @@
 // SequenceState.
 #include "KevraParameters.h"
 
+#include "BrantisCode.h"
 #include "KevraBrantisCode.h"
 #include "KevraEnumUtils.h"
 #include "kevra/kevra.h"
@@ -33,9 +34,6 @@ uint32_t NoCount() {
 uint32_t OneEntry() {
     return 1;
 }
-
-// Pixel time in nanoseconds by converter speed (40, 50, 200, 500 kHz).
-constexpr uint16_t PixelTimeBySpeed[] = {25000, 20000, 5000, 2000};
 
 int64_t PixelTime() {
     return CameraSetup.AdcSpeed < std::size(PixelTimeBySpeed)

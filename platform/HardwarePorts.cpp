@@ -1,7 +1,9 @@
 // Direct port access for the hardware build of the driver, and its CreateDefaultPorts().
 #include "HardwarePorts.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
 #include <sys/io.h>
@@ -78,6 +80,36 @@ void HardwarePorts::ReadWords(uint16_t port, void *destination, uint32_t count) 
     } else {
         std::memset(destination, 0xFF, static_cast<size_t>(count) * 2); // words of 0xFFFF
     }
+}
+
+bool HardwarePorts::OpenCardWindow(uint16_t base) {
+    const unsigned long firstPort = base & ~(kWindowPorts - 1u);
+    WindowAccess &access = windows_[firstPort / kWindowPorts];
+    if (access != WindowAccess::Granted)
+        access = instructions_.grantAccess(firstPort, kWindowPorts, 1) == 0 ? WindowAccess::Granted
+                                                                            : WindowAccess::Refused;
+    return access == WindowAccess::Granted;
+}
+
+void HardwarePorts::CloseCardWindow(uint16_t base) {
+    const unsigned long firstPort = base & ~(kWindowPorts - 1u);
+    WindowAccess &access = windows_[firstPort / kWindowPorts];
+    if (access == WindowAccess::Granted)
+        instructions_.grantAccess(firstPort, kWindowPorts, 0);
+    access = WindowAccess::NotAsked;
+}
+
+std::string HardwarePorts::CardLockName(uint16_t base) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "pellix-0x%03x", base);
+#ifdef _WIN32
+    return name;
+#else
+    // The system's folder for device locks, shared by all users; /tmp where there is none.
+    std::error_code error;
+    const char *folder = std::filesystem::is_directory("/run/lock", error) ? "/run/lock" : "/tmp";
+    return std::string(folder) + "/brantis-" + name + ".lock";
+#endif
 }
 
 std::unique_ptr<PortIO> CreateDefaultPorts() {

@@ -1,7 +1,9 @@
 // The card's I/O ports on real hardware (Linux on x86): each 16-port window is granted with
-// ioperm on its first use; where access is refused the ports read as an empty ISA bus.
+// ioperm when the driver opens it or on its first use (the configuration program's search);
+// where access is refused the ports read as an empty ISA bus.
 #pragma once
 
+#include "CardAddresses.h"
 #include "PortIO.h"
 
 #include <array>
@@ -30,8 +32,16 @@ public:
     void WriteByte(uint16_t port, uint8_t value) override;
     void ReadWords(uint16_t port, void *destination, uint32_t count) override;
 
+    // Asks for the window at `base` now, and again after a refusal (the process may have
+    // gained the right since).
+    bool OpenCardWindow(uint16_t base) override;
+    void CloseCardWindow(uint16_t base) override;
+    // /run/lock/brantis-pellix-0x220.lock (POSIX), "pellix 0x220" (Windows): every program
+    // that drives the card at that base, whoever runs it, meets the same lock.
+    std::string CardLockName(uint16_t base) const override;
+
 private:
-    static constexpr unsigned kWindowPorts = 16; // ports of one card
+    static constexpr unsigned kWindowPorts = CardWindowPorts;
 
     enum class WindowAccess : uint8_t { NotAsked, Granted, Refused };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -17,6 +18,17 @@ public:
     // `count` consecutive 16-bit reads of one port, stored in order at `destination`
     // (2 bytes a word, host byte order; `destination` need not be aligned).
     virtual void ReadWords(uint16_t port, void *destination, uint32_t count) = 0;
+
+    // Asks the system for access to the sixteen ports of the card at `base` and no others;
+    // false when it is refused. Layers that need no grant (simulations, fakes) say true.
+    virtual bool OpenCardWindow(uint16_t /*base*/) { return true; }
+    // Gives the access asked for by OpenCardWindow back.
+    virtual void CloseCardWindow(uint16_t /*base*/) {}
+
+    // What one process at a time may own to drive the card at `base`: a lock file's path
+    // (POSIX) or a mutex name (Windows), taken with platform::CardLock. Empty when there is
+    // nothing to share (a fake, an empty bus).
+    virtual std::string CardLockName(uint16_t /*base*/) const { return {}; }
 };
 
 // The port layer the process uses. The first call creates the variant's default

@@ -86,6 +86,9 @@ public:
     void ReadWords(uint16_t port, void *destination, uint32_t count) override {
         ports_->ReadWords(port, destination, count);
     }
+    bool OpenCardWindow(uint16_t base) override { return ports_->OpenCardWindow(base); }
+    void CloseCardWindow(uint16_t base) override { ports_->CloseCardWindow(base); }
+    std::string CardLockName(uint16_t base) const override { return ports_->CardLockName(base); }
 
 private:
     uint16_t Offset(uint16_t port) const { return static_cast<uint16_t>(port - cardBase_()); }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -25,17 +26,25 @@ public:
     explicit SimulatedPorts(const sim::SimSettings &settings, sim::CardState card)
         : stateFile_(settings.stateFile), stamp_(Stamp()), unit_(Options(settings, card)) {}
 
+    // Each access is whole before the next begins, whichever thread makes it: the watch's
+    // bookkeeping and the unit's state are never seen half changed.
     uint8_t ReadByte(uint16_t port) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
         Watch();
         return unit_.ReadByte(port);
     }
     void WriteByte(uint16_t port, uint8_t value) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
         Watch();
         unit_.WriteByte(port, value);
     }
     void ReadWords(uint16_t port, void *destination, uint32_t count) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
         unit_.ReadWords(port, destination, count);
     }
+    // One simulated card is one state file, whatever its address: processes that share the
+    // file share the card, and tests with files of their own never meet.
+    std::string CardLockName(uint16_t) const override { return stateFile_.string() + ".lock"; }
     sim::SimulatedUnit &Unit() { return unit_; }
 
 private:
@@ -86,6 +95,7 @@ private:
         }
     }
 
+    std::mutex mutex_;
     std::filesystem::path stateFile_;
     std::filesystem::file_time_type stamp_;
     Clock::time_point lastWatch_ = Clock::now();

@@ -182,6 +182,7 @@ void SimulatedUnit::RunAheadOfPoll() {
 }
 
 uint8_t SimulatedUnit::ReadByte(uint16_t port) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     BusCycle();
     if (!card_.Decodes(port)) {
         return 0xFF; // nothing else on the bus
@@ -197,6 +198,7 @@ uint8_t SimulatedUnit::ReadByte(uint16_t port) {
 }
 
 void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     BusCycle();
     if (card_.Decodes(port)) {
         card_.Write(port, value);
@@ -204,6 +206,7 @@ void SimulatedUnit::WriteByte(uint16_t port, uint8_t value) {
 }
 
 void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto *bytes = static_cast<uint8_t *>(destination);
     if (timeFactor_ == 0 && IsFifoPort(port, card::FifoData)) {
         // Running free, the words already waiting at a bus cycle are read in one go: the
@@ -238,19 +241,23 @@ void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) 
 }
 
 void SimulatedUnit::PowerCycle() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     card_.PowerCycle();
 }
 
 void SimulatedUnit::AdoptCardState(const CardState &state) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     card_.AdoptState(state);
 }
 
 void SimulatedUnit::Idle(uint64_t microseconds) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     pcClock_ = std::max(pcClock_, dsp_->clock()) + microseconds * DspClocksPerMicrosecond;
     RunDspUntil(pcClock_);
 }
 
 uint64_t SimulatedUnit::Clock() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     return dsp_->clock();
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace sim {
 
@@ -68,6 +69,7 @@ private:
     uint64_t WallClocks() const; // the PC's wall time so far, in DSP clocks, times F
     std::chrono::steady_clock::duration ClocksToWall(uint64_t clocks) const;
 
+    mutable std::mutex mutex_; // one port access (or other call) at a time
     double timeFactor_;
     std::chrono::steady_clock::time_point wallStart_;
     // Wall time that is not the PC's: emulating, and sleeps that overran.

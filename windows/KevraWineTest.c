@@ -287,18 +287,19 @@ static void TestHardwareBuild(void) {
         Check(0, "KevraBrantis.dll: entry points missing");
         return;
     }
-    /* The NT family keeps user code from the ports: the card reads as an empty bus and the
-       controller never answers, after the configuration's time-out. */
+    /* The NT family keeps user code from the ports: the driver is refused the card's ports
+       and says so at once, and no camera opens without them. */
     const DWORD start = GetTickCount();
     const kv_bool initialised = driver.init();
     const int16_t error = driver.errorCode();
-    Check(initialised == KV_FALSE && error == c0_cam_timeout,
+    Check(initialised == KV_FALSE && error == ddi_cant_open_driver,
           "pl_kevra_init without port access fails with %d (got %d, result %ld, %lu ms)",
-          c0_cam_timeout, error, (long)initialised, (unsigned long)(GetTickCount() - start));
-    int16_t handle = -1;
+          ddi_cant_open_driver, error, (long)initialised, (unsigned long)(GetTickCount() - start));
+    int16_t handle = 0;
     const kv_bool opened = driver.camOpen(KEVRA_CAMERA_NAME, &handle, 0);
-    Check(opened && handle == KEVRA_CAMERA_HANDLE,
-          "pl_cam_open after the failed initialisation gives handle %d", handle);
+    Check(!opened && handle == -1 && driver.errorCode() == c0_kevra_not_inited,
+          "pl_cam_open after the failed initialisation fails with %d (got %d, handle %d)",
+          c0_kevra_not_inited, driver.errorCode(), handle);
 }
 
 int main(int argc, char **argv) {

@@ -1,6 +1,9 @@
 // fuzz_exports: random sequences of the driver's exports with random arguments and regions,
 // on the simulated camera (tiny CCD, ramp scene, free-running time). Every buffer handed to
-// the driver is guarded: bytes past what a call may write are checked after it.
+// the driver is guarded: bytes past what a call may write are checked after it. A frame
+// buffer is freed as soon as the driver has let go of it (a new set-up or start, an abort, a
+// close, the end of the library), so that a later write into it is a use after free; null
+// pointers go where the exports take memory.
 #include <kevra/kevra.h>
 
 #include <algorithm>
@@ -109,25 +112,43 @@ std::size_t AttributeBytes(uint32_t id, int16_t attribute) {
 
 struct Session {
     int16_t handle = KEVRA_CAMERA_HANDLE;
-    std::vector<GuardedBuffer> frames; // kept until the session ends: the driver may hold one
+    // Buffers the driver may still write: the last one started, until the driver lets go.
+    std::vector<GuardedBuffer> frames;
     uint32_t setupBytes = 0;
+
+    // The driver has let go of every frame buffer: the application frees them.
+    void FreeFrames() { frames.clear(); }
 };
 
+// Opens the camera again after a close or the end of the library.
+void OpenCamera(Session &s) {
+    int16_t handle = 0;
+    char name[] = KEVRA_CAMERA_NAME;
+    if (pl_cam_open(name, &handle, 0))
+        s.handle = handle;
+}
+
 // Polls the sequence started into `frame`, all of which is the driver's to write.
-void WaitForSequence(Session &s, const GuardedBuffer &frame, InputReader &in) {
+// Polls the sequence started into `frame`, all of which is the driver's to write; with no
+// frame (the driver has let go of it, and it has been freed) the polls may write nowhere.
+void WaitForSequence(Session &s, const GuardedBuffer *frame, InputReader &in) {
     const int polls = 1 + in.Byte() % 64;
     for (int i = 0; i < polls; ++i) {
         int16_t status = 0;
         uint32_t done = 0;
         const kv_bool ok = pl_exp_check_status(s.handle, &status, &done);
-        frame.Check(frame.Size(), "pl_exp_check_status wrote outside the frame buffer");
+        if (frame)
+            frame->Check(frame->Size(), "pl_exp_check_status wrote outside the frame buffer");
         if (!ok || status == StatusComplete)
             return;
     }
 }
 
 void RunOne(Session &s, InputReader &in) {
-    switch (in.Byte() % 12) {
+    // The calls of the first twelve cases keep the byte values they had before the last two
+    // were added, so that the seeds keep their meaning.
+    const uint8_t pick = in.Byte();
+    switch (pick >= 232 ? 12 + pick % 2 : pick % 12) {
     case 0: { // a short time-out keeps every failing wait brief
         uint16_t timeout = static_cast<uint16_t>(in.Byte() % 50);
         pl_set_param(s.handle, TimeoutParam, &timeout);
@@ -185,35 +206,52 @@ void RunOne(Session &s, InputReader &in) {
         s.setupBytes =
             pl_exp_setup_seq(s.handle, frames, regionCount, regions, mode, exposure, &bytes) ? bytes
                                                                                              : 0;
+        if (s.setupBytes != 0)
+            s.FreeFrames(); // a new set-up forgets the started buffer
         break;
     }
     case 5: { // start into a buffer exactly as large as the set-up asked for
         if (s.setupBytes == 0 || s.setupBytes > LargestFrameBytes)
             break;
         const uint32_t bytes = s.setupBytes;
+        // A start takes the new buffer in place of any earlier one.
+        s.FreeFrames();
         s.frames.emplace_back(bytes);
         GuardedBuffer &frame = s.frames.back();
         const kv_bool ok = pl_exp_start_seq(s.handle, frame.Data());
         frame.Check(bytes, "pl_exp_start_seq wrote outside the frame buffer");
         if (ok)
-            WaitForSequence(s, frame, in);
+            WaitForSequence(s, &frame, in);
         break;
     }
     case 6:
         // The last sequence started may still be filling its buffer, whatever set-up came since.
-        if (!s.frames.empty())
-            WaitForSequence(s, s.frames.back(), in);
+        WaitForSequence(s, s.frames.empty() ? nullptr : &s.frames.back(), in);
         break;
-    case 7:
-        pl_exp_abort(s.handle, static_cast<int16_t>(in.Byte() % 6));
+    case 7: { // any abort mode, in the table or not, during a sequence or after it
+        const uint8_t pick = in.Byte();
+        const int16_t mode = pick >= 240 ? static_cast<int16_t>(in.Word()) : pick % 8;
+        const bool inTable = mode >= 0 && mode <= 6;
+        const kv_bool ok = pl_exp_abort(s.handle, mode);
+        if (ok && !inTable)
+            Fail("pl_exp_abort took a mode outside the table");
+        if (inTable)
+            s.FreeFrames(); // the sequence has ended, whatever the controller did
         break;
+    }
     case 8:
         pl_exp_finish_seq(s.handle, nullptr, 0);
         break;
-    case 9: { // close and open again, sometimes with a wrong handle or name
+    case 9: { // close, maybe during a sequence, and open again, now and then wrongly
         if (in.Byte() % 4 == 0)
             pl_cam_close(static_cast<int16_t>(in.Byte()));
-        pl_cam_close(s.handle);
+        if (pl_cam_close(s.handle))
+            s.FreeFrames();
+        // A poll of the closed camera writes nothing anywhere.
+        int16_t status = 0;
+        uint32_t done = 0;
+        if (pl_exp_check_status(s.handle, &status, &done))
+            Fail("pl_exp_check_status answered for a closed camera");
         int16_t handle = 0;
         char name[] = KEVRA_CAMERA_NAME;
         if (in.Byte() % 8 == 0)
@@ -226,6 +264,76 @@ void RunOne(Session &s, InputReader &in) {
         GuardedBuffer name(KEVRA_CCD_NAME_SIZE);
         pl_cam_get_name(static_cast<int16_t>(in.Byte() % 3), reinterpret_cast<char *>(name.Data()));
         name.Check(sizeof KEVRA_CAMERA_NAME, "pl_cam_get_name");
+        break;
+    }
+    case 12: { // the library ended, maybe during a sequence, then polled, then started again
+        pl_kevra_uninit();
+        s.FreeFrames();
+        int16_t status = 0;
+        uint32_t done = 0;
+        if (pl_exp_check_status(s.handle, &status, &done) || pl_exp_abort(s.handle, 0))
+            Fail("the card was reached after pl_kevra_uninit");
+        if (!pl_kevra_init())
+            Fail("pl_kevra_init failed again on the simulated camera");
+        OpenCamera(s);
+        uint16_t timeout = 20;
+        pl_set_param(s.handle, TimeoutParam, &timeout);
+        break;
+    }
+    case 13: { // a null pointer where an export takes memory: refused, never followed
+        const ExposureRegion region{0, 3, 1, 0, 3, 1};
+        uint32_t count = 0;
+        int16_t word = 0;
+        kv_bool ok = KV_TRUE;
+        switch (in.Byte() % 15) {
+        case 0:
+            ok = pl_kevra_get_ver(nullptr);
+            break;
+        case 1:
+            ok = pl_ddi_get_ver(nullptr);
+            break;
+        case 2:
+            ok = pl_cam_get_total(nullptr);
+            break;
+        case 3:
+            ok = pl_cam_get_name(0, nullptr);
+            break;
+        case 4:
+            ok = pl_cam_open(nullptr, &word, 0);
+            break;
+        case 5:
+            ok = pl_cam_open(KEVRA_CAMERA_NAME, nullptr, 0);
+            break;
+        case 6:
+            ok = pl_error_message(0, nullptr);
+            break;
+        case 7:
+            ok = pl_get_param(s.handle, PickParameter(in), AttrCurrent, nullptr);
+            break;
+        case 8:
+            ok = pl_set_param(s.handle, PickParameter(in), nullptr);
+            break;
+        case 9:
+            ok = pl_get_enum_param(s.handle, ClearModeParam, 0, nullptr, nullptr, 0);
+            break;
+        case 10:
+            ok = pl_enum_str_length(s.handle, ClearModeParam, 0, nullptr);
+            break;
+        case 11:
+            ok = pl_exp_setup_seq(s.handle, 1, 1, nullptr, 0, 1, &count);
+            break;
+        case 12:
+            ok = pl_exp_setup_seq(s.handle, 1, 1, &region, 0, 1, nullptr);
+            break;
+        case 13:
+            ok = pl_exp_check_status(s.handle, nullptr, &count);
+            break;
+        default:
+            ok = pl_exp_check_status(s.handle, &word, nullptr);
+            break;
+        }
+        if (ok)
+            Fail("an export took a null pointer");
         break;
     }
     default: {

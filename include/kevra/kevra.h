@@ -48,12 +48,12 @@ typedef struct ExposureRegion {
    (0 driver, 2 camera), the low 16 bits the number. */
 #define KEVRA_PARAM_TYPE(id) ((uint32_t)(id) >> 24)
 enum KevraParamType {
-    KevraTypeInt16 = 1,   /* signed 16-bit integer */
-    KevraTypeUns16 = 6,   /* unsigned 16-bit integer */
-    KevraTypeUns32 = 7,   /* unsigned 32-bit integer */
-    KevraTypeEnum = 9,    /* enumerated: signed 32-bit value */
+    KevraTypeInt16 = 1,    /* signed 16-bit integer */
+    KevraTypeUns16 = 6,    /* unsigned 16-bit integer */
+    KevraTypeUns32 = 7,    /* unsigned 32-bit integer */
+    KevraTypeEnum = 9,     /* enumerated: signed 32-bit value */
     KevraTypeBoolean = 11, /* one byte, 0 or 1 */
-    KevraTypeText = 13    /* NUL-terminated text */
+    KevraTypeText = 13     /* NUL-terminated text */
 };
 
 #define AdcBitsParam 0x010201FFu
@@ -105,21 +105,33 @@ enum KevraStatus { StatusInProgress = 1, StatusComplete = 3 };
 /* Error codes that this driver produces (pl_error_code). */
 enum KevraErrorCode {
     c0_unknown_error = 1,
+    ddi_cant_open_driver = 6, /* pl_kevra_init: no access to the card's ports */
+    ddi_board_not_found = 13, /* no card answers at the configured address */
     ddi_mem_alloc_failed = 15,
     c0_invalid_handle = 116,
     c0_cam_never_opened = 118,
+    c0_cam_reserved = 119, /* pl_kevra_init: another process drives the card */
     c0_cam_timeout = 125,
     c0_cam_name_out_of_rng = 128,
     c0_cam_name_not_found = 129,
+    c0_null_pointer = 135, /* a null pointer where the export needs memory */
+    c0_no_img_data = 163,  /* the frame's data never came */
     c0_exp_fifo_overflow = 165,
+    c0_exp_missing_data = 169, /* the frame's data ended early or stopped */
     c0_open_mode_unavail = 170,
+    c0_kevra_not_inited = 195, /* no successful pl_kevra_init (or pl_kevra_uninit since) */
     c2_unknown_error = 2000,
     c2_failed_to_set_value = 2003,
+    c2_null_pointer = 2006,       /* the parameter exports' null pointer */
+    c2_index_out_of_range = 2020, /* pl_exp_abort: a mode outside the table */
+    c2_addr_out_of_range = 2023,  /* pl_kevra_init: Address is not a card address */
+    c3_exp_no_data_acq = 3004,    /* status of a sequence never started */
     c3_rgn_max_exceeded = 3010,
     c3_rgn_outside_ccd_dimens = 3013,
     c3_rgn_invalid_num = 3015,
     c3_exp_mode_not_supported = 3026,
     c3_illegal_buffer_size = 3027,
+    c3_frame_not_returned = 3029, /* status of an aborted sequence */
     c3_unknown_error = 3052,
     c04_no_free_buffer_handles = 4002,
     c04_invalid_image_handle = 4008,

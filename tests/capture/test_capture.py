@@ -20,7 +20,7 @@ CONFIG = """REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration]
 "Address"=dword:{address:08x}
-"ADCOption"=dword:00000003
+"ADCOption"=dword:{adc_option:08x}
 "ShutterOpenDelay"=dword:00000002
 "ShutterCloseDelay"=dword:00000002
 "PreampOnDelay"=dword:00000000
@@ -28,8 +28,8 @@ CONFIG = """REGEDIT4
 "ActiveCCD"="Test CCD"
 
 [HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration\\Test CCD]
-"SerialSize"=dword:00000040
-"ParallelSize"=dword:00000030
+"SerialSize"=dword:{columns:08x}
+"ParallelSize"=dword:{rows:08x}
 "PreScan"=dword:00000004
 "PostScan"=dword:00000003
 "ParallelDelay"=dword:00000002
@@ -64,10 +64,11 @@ class CaptureTest(unittest.TestCase):
     def tearDown(self):
         self.home.cleanup()
 
-    def write_config(self, address):
+    def write_config(self, address, adc_option=3, columns=64, rows=48):
         os.makedirs(os.path.join(self.home.name, "corvane"), exist_ok=True)
         with open(os.path.join(self.home.name, "corvane", "registry.reg"), "w") as f:
-            f.write(CONFIG.format(address=address))
+            f.write(CONFIG.format(address=address, adc_option=adc_option, columns=columns,
+                                  rows=rows))
 
     def capture(self, *args, timeout=120):
         cmd = [TOOL, "--driver", DRIVER, "-o", self.out, "--quiet", *args]
@@ -159,11 +160,45 @@ class CaptureTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("error 3013 (c3_rgn_outside_ccd_dimens): "
                       "Region definition extends beyond CCD dimensions.", r.stderr)
-        self.write_config(0x300)  # no card answers there
+        self.write_config(0x330)  # a card address, but no card answers there
         r = self.capture("-e", "0 ms")
         self.assertEqual(r.returncode, 1)
-        self.assertIn("error 125 (c0_cam_timeout): No response from the camera.", r.stderr)
+        self.assertIn("error 13 (ddi_board_not_found): Interface card not found.", r.stderr)
+        self.write_config(0x300)  # no address the card can be fixed at
+        r = self.capture("-e", "0 ms")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("error 2023 (c2_addr_out_of_range)", r.stderr)
+        self.assertIn("0x300 is not one the Pellix card can be fixed at", r.stderr)
         self.assertEqual(self.files(), [])
+
+    def test_a_frame_that_comes_short_or_never_writes_no_file(self):
+        for words, code in [("100", "error 169 (c0_exp_missing_data)"),
+                            ("3071", "error 169 (c0_exp_missing_data)"),
+                            ("0", "error 163 (c0_no_img_data)")]:
+            with self.subTest(words=words):
+                self.env["BRANTIS_SIM_FAULT"] = "short-frame=" + words
+                r = self.capture("-n", "2", "-e", "1 ms", "--preview")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(code, r.stderr)
+                self.assertEqual(os.listdir(self.out) if os.path.isdir(self.out) else [], [])
+
+    def test_a_second_capture_is_told_who_holds_the_camera(self):
+        cmd = [TOOL, "--driver", DRIVER, "-o", self.out, "-e", "30 s"]
+        first = subprocess.Popen(cmd, env=dict(self.env, BRANTIS_SIM_TIME_FACTOR="1"),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            time.sleep(1.5)
+            r = self.capture("-e", "0 ms")
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn("error 119 (c0_cam_reserved)", r.stderr)
+            self.assertIn("in use by process %d (brantis-capture)" % first.pid, r.stderr)
+        finally:
+            first.send_signal(signal.SIGINT)
+            first.communicate(timeout=30)
+        self.assertEqual(first.returncode, 130)
+        # Once the first has ended, the camera is free.
+        r = self.capture("-e", "0 ms")
+        self.assertEqual(r.returncode, 0, r.stderr)
 
     def test_interrupt_aborts_and_leaves_no_file(self):
         cmd = [TOOL, "--driver", DRIVER, "-o", self.out, "-e", "30 s", "-n", "3"]
@@ -176,6 +211,22 @@ class CaptureTest(unittest.TestCase):
         _, err = p.communicate(timeout=30)
         self.assertEqual(p.returncode, 130, err)
         self.assertIn("interrupted", err)
+        self.assertEqual(os.listdir(self.out) if os.path.isdir(self.out) else [], [])
+
+    def test_interrupt_during_the_readout_ends_it_at_once(self):
+        # 40 kHz in slow motion (a tenth of real time): the 256 x 256 frame takes some 16 s to
+        # read out, all of it inside one status query.
+        self.write_config(0x220, adc_option=0, columns=256, rows=256)
+        cmd = [TOOL, "--driver", DRIVER, "-o", self.out, "-e", "0 ms"]
+        env = dict(self.env, BRANTIS_SIM_TIME_FACTOR="0.1")
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+        time.sleep(3)
+        p.send_signal(signal.SIGINT)
+        start = time.monotonic()
+        _, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 130, err)
+        self.assertLess(time.monotonic() - start, 5)
         self.assertEqual(os.listdir(self.out) if os.path.isdir(self.out) else [], [])
 
 

@@ -105,6 +105,51 @@ TEST_F(CameraStateTest, ErrorCodeIsTheLowHalfOfTheStoredError) {
     EXPECT_EQ(LastError, 0x12345);
 }
 
+// A null pointer where an export needs memory is refused with a code, never followed: 135
+// (c0_null_pointer), or 2006 (c2_null_pointer) for the parameter exports.
+TEST_F(CameraStateTest, NullPointersAreRefusedWithACode) {
+    OpenCamera();
+    const ExposureRegion region{0, 9, 1, 0, 9, 1};
+    int16_t word = 0;
+    uint32_t count = 0;
+    const struct {
+        const char *Name;
+        std::function<kv_bool()> Call;
+        int32_t Code;
+    } rows[] = {
+        {"pl_kevra_get_ver", [] { return pl_kevra_get_ver(nullptr); }, c0_null_pointer},
+        {"pl_ddi_get_ver", [] { return pl_ddi_get_ver(nullptr); }, c0_null_pointer},
+        {"pl_cam_get_total", [] { return pl_cam_get_total(nullptr); }, c0_null_pointer},
+        {"pl_cam_get_name", [] { return pl_cam_get_name(0, nullptr); }, c0_null_pointer},
+        {"pl_cam_open name", [&] { return pl_cam_open(nullptr, &word, 0); }, c0_null_pointer},
+        {"pl_cam_open handle", [] { return pl_cam_open("Brantis", nullptr, 0); }, c0_null_pointer},
+        {"pl_error_message", [] { return pl_error_message(0, nullptr); }, c0_null_pointer},
+        {"pl_get_param", [] { return pl_get_param(1, TimeoutParam, AttrCurrent, nullptr); },
+         c2_null_pointer},
+        {"pl_set_param", [] { return pl_set_param(1, TimeoutParam, nullptr); }, c2_null_pointer},
+        {"pl_get_enum_param",
+         [] { return pl_get_enum_param(1, ClearModeParam, 0, nullptr, nullptr, 0); },
+         c2_null_pointer},
+        {"pl_enum_str_length", [] { return pl_enum_str_length(1, ClearModeParam, 0, nullptr); },
+         c2_null_pointer},
+        {"pl_exp_setup_seq regions",
+         [&] { return pl_exp_setup_seq(1, 1, 1, nullptr, 0, 10, &count); }, c0_null_pointer},
+        {"pl_exp_setup_seq byte count",
+         [&] { return pl_exp_setup_seq(1, 1, 1, &region, 0, 10, nullptr); }, c0_null_pointer},
+        {"pl_exp_check_status status", [&] { return pl_exp_check_status(1, nullptr, &count); },
+         c0_null_pointer},
+        {"pl_exp_check_status byte count", [&] { return pl_exp_check_status(1, &word, nullptr); },
+         c0_null_pointer},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        LastError = 0;
+        EXPECT_EQ(row.Call(), KV_FALSE);
+        EXPECT_EQ(pl_error_code(), row.Code);
+        EXPECT_TRUE(SequenceState.CameraOpen) << "the camera stays open";
+    }
+}
+
 // Every export that takes a handle, called with the handle under test; out-arguments point at
 // a guard that must stay untouched when the check fails.
 struct HandleExport {

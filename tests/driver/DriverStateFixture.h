@@ -1,5 +1,6 @@
 // Test fixture that puts the driver's process-wide state into a known shape without touching
-// the controller: defaults, an optional CCD, and the camera opened through the exports.
+// the controller: defaults, an optional CCD, and the camera opened through the exports as
+// after a successful initialisation.
 #pragma once
 
 #include "KevraBrantisCode.h"
@@ -12,6 +13,7 @@ protected:
     void SetUp() override {
         brantis::ResetDriverDefaults();
         brantis::LastError = 0;
+        brantis::ControllerReady = true;
     }
     void OpenCamera() {
         int16_t handle = 0;

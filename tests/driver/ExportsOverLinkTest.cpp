@@ -1,6 +1,7 @@
 // The exports over the real controller link on a recording port layer: the start of a
-// sequence refuses a bad geometry or buffer before any port access, and initialisation talks
-// to the controller at the port address it has just loaded.
+// sequence refuses a bad geometry or buffer before any port access, initialisation talks only
+// to the card's window at the port address it has just loaded, and nothing reaches a port
+// before it has succeeded.
 #include "RegistryFixture.h"
 
 #include "FakeMilliseconds.h"
@@ -23,6 +24,7 @@ protected:
         RegistryTest::SetUp();
         ResetDriverDefaults();
         LastError = 0;
+        ControllerReady = true; // as after a successful initialisation
         int16_t handle = 0;
         ASSERT_EQ(pl_cam_open("Brantis", &handle, 0), KV_TRUE);
     }
@@ -73,19 +75,47 @@ TEST_F(ExportsOverLinkTest, StartRefusesGeometryAndBufferWithoutTouchingAPort) {
     }
 }
 
-TEST_F(ExportsOverLinkTest, InitialisationReachesTheControllerAtTheLoadedAddress) {
-    WriteKey("", {{"Address", uint32_t{0x300}}});
-    // An empty bus: nothing answers, so the controller set-up runs out of time.
+TEST_F(ExportsOverLinkTest, InitialisationReachesOnlyTheCardsWindowAtTheLoadedAddress) {
+    WriteKey("", {{"Address", uint32_t{0x330}}});
+    // An empty bus: every register reads 0xFF, which no card shows.
     EXPECT_EQ(pl_kevra_init(), KV_FALSE);
-    EXPECT_EQ(pl_error_code(), c0_cam_timeout);
+    EXPECT_EQ(pl_error_code(), ddi_board_not_found);
     ASSERT_FALSE(ports_.Accesses().empty());
     for (const auto &access : ports_.Accesses()) {
-        EXPECT_GE(access.Port, 0x300);
-        EXPECT_LT(access.Port, 0x310);
+        EXPECT_EQ(access.Kind, brantis::testing::PortAccessKind::Read) << "nothing written";
+        EXPECT_GE(access.Port, 0x330);
+        EXPECT_LT(access.Port, 0x340);
     }
-    EXPECT_EQ(CameraSetup.Address, 0x300);
+    EXPECT_EQ(CameraSetup.Address, 0x330);
     EXPECT_EQ(pl_cam_check(1), KV_FALSE);
     EXPECT_EQ(pl_error_code(), c0_cam_never_opened);
+}
+
+TEST_F(ExportsOverLinkTest, AddressesTheCardCannotHaveAreRefusedWithoutAPortAccess) {
+    // The interrupt controller, the DMA controller's page registers, the keyboard controller,
+    // the first serial port (also as cut from a larger value), a base between the card's, and 0.
+    for (const uint32_t address : {0x20u, 0x80u, 0x60u, 0x3F8u, 0x270u, 0x300u, 0u, 0x103F8u}) {
+        SCOPED_TRACE(address);
+        WriteKey("", {{"Address", address}});
+        ports_.ClearAccesses();
+        EXPECT_EQ(pl_kevra_init(), KV_FALSE);
+        EXPECT_EQ(pl_error_code(), c2_addr_out_of_range);
+        EXPECT_TRUE(ports_.Accesses().empty());
+    }
+}
+
+TEST_F(ExportsOverLinkTest, NothingTouchesAPortBeforeASuccessfulInitialisation) {
+    ControllerReady = false; // loaded, never initialised
+    int16_t status = 0;
+    uint32_t byteCount = 0;
+    uint16_t frame[16];
+    for (int16_t mode = 0; mode <= 8; ++mode)
+        EXPECT_EQ(pl_exp_abort(1, mode), KV_FALSE);
+    EXPECT_EQ(pl_exp_start_seq(1, frame), KV_FALSE);
+    EXPECT_EQ(pl_error_code(), c0_kevra_not_inited);
+    EXPECT_EQ(pl_exp_check_status(1, &status, &byteCount), KV_FALSE);
+    EXPECT_EQ(pl_error_code(), c0_kevra_not_inited);
+    EXPECT_TRUE(ports_.Accesses().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The recording stand-in for the controller link's functions.
 #include "FakeControllerLink.h"
 
+#include "BrantisCardClaim.h"
 #include "BrantisCode.h"
 #include "BrantisDSPCode.h"
 #include "KevraBrantisCode.h"
@@ -58,7 +59,18 @@ bool FifoHasData() {
 }
 void ReadFrame() {
     fakelink::Link().FrameOffsetsRead.push_back(SequenceState.FrameOffset);
+    if (fakelink::Link().DuringReadFrame)
+        fakelink::Link().DuringReadFrame();
     Record("ReadFrame", "ReadFrame");
+}
+uint32_t FrameTimeAllowed() {
+    return fakelink::Link().FrameTimeAllowed;
+}
+void ClaimCard() {
+    Record("ClaimCard", "ClaimCard");
+}
+void ReleaseCard() {
+    fakelink::Link().Calls.push_back("ReleaseCard");
 }
 
 } // namespace brantis

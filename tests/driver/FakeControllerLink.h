@@ -15,6 +15,8 @@ struct State {
     bool FifoHasData = false;
     std::map<std::string, std::function<void()>> Failures; // by function name: raise here
     std::vector<uint32_t> FrameOffsetsRead;                // SequenceState.FrameOffset at ReadFrame
+    uint32_t FrameTimeAllowed = 0xFFFFFFFF;                // milliseconds; the most: never overdue
+    std::function<void()> DuringReadFrame;                 // runs inside ReadFrame when set
 };
 
 State &Link();

@@ -7,6 +7,8 @@
 #include "BrantisExceptions.h"
 #include "kevra/kevra.h"
 
+#include <chrono>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ protected:
         fakelink::Reset();
         ResetDriverDefaults();
         LastError = 0;
+        ControllerReady = true; // as after a successful initialisation
         int16_t handle = 0;
         ASSERT_TRUE(pl_cam_open("Brantis", &handle, 0));
     }
@@ -92,7 +95,7 @@ TEST_F(SequenceRunTest, FailedPreparationStoresItsCodeAndStartsNothing) {
     }
 }
 
-TEST_F(SequenceRunTest, ThreeFramesLandBackToBackAndCompleteOnce) {
+TEST_F(SequenceRunTest, ThreeFramesLandBackToBackAndStayComplete) {
     SetUpSequence(3);
     ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
     TakeCalls();
@@ -114,9 +117,14 @@ TEST_F(SequenceRunTest, ThreeFramesLandBackToBackAndCompleteOnce) {
                                   "ReadFrame"}));
     EXPECT_EQ(fakelink::Link().FrameOffsetsRead, (std::vector<uint32_t>{0, 80, 160}));
 
-    fakelink::Link().FifoHasData = false;
-    EXPECT_EQ(pl_exp_check_status(1, &status, &byteCount), KV_TRUE);
-    EXPECT_EQ(status, StatusInProgress);
+    // Complete for as long as it is asked, without a look at the card.
+    fakelink::Link().FifoHasData = true;
+    for (int poll = 0; poll < 2; ++poll) {
+        status = -7;
+        EXPECT_EQ(pl_exp_check_status(1, &status, &byteCount), KV_TRUE);
+        EXPECT_EQ(status, StatusComplete);
+    }
+    EXPECT_EQ(TakeCalls(), Calls{});
 
     // A second start runs all three frames again from the start of the buffer.
     fakelink::Link().FrameOffsetsRead.clear();
@@ -174,7 +182,7 @@ TEST_F(SequenceRunTest, FailuresDuringAPollLeaveTheCountersOnTheFailingFrame) {
     }
 }
 
-TEST_F(SequenceRunTest, AbortRunsTheActionsOfItsModeAndKeepsTheSequence) {
+TEST_F(SequenceRunTest, AbortRunsTheActionsOfItsModeAndEndsTheSequence) {
     const struct {
         int16_t Mode;
         Calls Actions;
@@ -186,27 +194,142 @@ TEST_F(SequenceRunTest, AbortRunsTheActionsOfItsModeAndKeepsTheSequence) {
         {4, {"CloseShutter", "ClearCcd"}},
         {5, {"InitController", "OpenShutter"}},
         {6, {"OpenShutter", "ClearCcd"}},
-        {7, {}},
-        {-1, {}},
-        {-32768, {}},
     };
-    SetUpSequence(3);
-    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
-    PollWithData();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Mode);
+        SetUpSequence(3);
+        ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+        PollWithData();
         TakeCalls();
         LastError = 3010;
         EXPECT_EQ(pl_exp_abort(1, row.Mode), KV_TRUE);
         EXPECT_EQ(LastError, 0);
         EXPECT_EQ(TakeCalls(), row.Actions);
+        // The counters stay; the caller's buffer is let go of, and every later poll says the
+        // sequence was aborted without looking at the card.
         EXPECT_EQ(SequenceState.CurrentFrame, 2u);
         EXPECT_EQ(SequenceState.FrameOffset, 80u);
-        EXPECT_EQ(SequenceState.FrameBuffer, buffer_);
+        EXPECT_EQ(SequenceState.FrameBuffer, nullptr);
+        for (int poll = 0; poll < 2; ++poll) {
+            EXPECT_EQ(PollWithData(KV_FALSE), -7);
+            EXPECT_EQ(LastError, c3_frame_not_returned);
+        }
+        EXPECT_EQ(TakeCalls(), Calls{});
     }
 }
 
+TEST_F(SequenceRunTest, AbortModesOutsideTheTableAreRefusedAndTheSequenceGoesOn) {
+    SetUpSequence(2);
+    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+    TakeCalls();
+    for (int16_t mode : {7, 8, -1, -32768}) {
+        EXPECT_EQ(pl_exp_abort(1, mode), KV_FALSE) << mode;
+        EXPECT_EQ(LastError, c2_index_out_of_range);
+    }
+    EXPECT_EQ(TakeCalls(), Calls{});
+    EXPECT_EQ(PollWithData(), StatusInProgress);
+    EXPECT_EQ(PollWithData(), StatusComplete);
+}
+
+TEST_F(SequenceRunTest, AFailingAbortStillEndsTheSequence) {
+    SetUpSequence(2);
+    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+    fakelink::Link().Failures["InitController"] = [] { Raise(c0_cam_timeout); };
+    EXPECT_EQ(pl_exp_abort(1, 1), KV_FALSE);
+    EXPECT_EQ(LastError, c0_cam_timeout);
+    TakeCalls();
+    EXPECT_EQ(PollWithData(KV_FALSE), -7);
+    EXPECT_EQ(LastError, c3_frame_not_returned);
+    EXPECT_EQ(TakeCalls(), Calls{}) << "nothing more is read into the buffer";
+}
+
+// Every way a sequence ends, and what the status query answers from then on: a status that
+// ends, never "in progress" for ever.
+TEST_F(SequenceRunTest, EndedSequencesAnswerTheirEndAtEveryPoll) {
+    const struct {
+        const char *Case;
+        std::function<void()> End;
+        kv_bool Result;
+        int32_t Code;
+    } rows[] = {
+        {"set up, never started", [] {}, KV_FALSE, c3_exp_no_data_acq},
+        {"start refused",
+         [this] {
+             fakelink::Link().Failures["PrepareAcquisition"] = [] { Raise(3013); };
+             pl_exp_start_seq(1, buffer_);
+         },
+         KV_FALSE, 3013},
+        {"start timed out",
+         [this] {
+             fakelink::Link().Failures["StartExposure"] = [] { Raise(125); };
+             pl_exp_start_seq(1, buffer_);
+         },
+         KV_FALSE, 125},
+        {"readout failed",
+         [this] {
+             pl_exp_start_seq(1, buffer_);
+             fakelink::Link().Failures["ReadFrame"] = [] { Raise(c0_exp_missing_data); };
+             PollWithData(KV_FALSE);
+         },
+         KV_FALSE, c0_exp_missing_data},
+        {"camera closed and opened",
+         [this] {
+             pl_exp_start_seq(1, buffer_);
+             pl_cam_close(1);
+             int16_t handle = 0;
+             pl_cam_open("Brantis", &handle, 0);
+         },
+         KV_FALSE, c3_frame_not_returned},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Case);
+        fakelink::Reset();
+        SetUpSequence(1);
+        row.End();
+        fakelink::Link().Failures.clear();
+        TakeCalls();
+        for (int poll = 0; poll < 3; ++poll) {
+            EXPECT_EQ(PollWithData(row.Result), -7);
+            EXPECT_EQ(LastError, row.Code);
+        }
+        EXPECT_EQ(TakeCalls(), Calls{}) << "nothing is read";
+    }
+}
+
+TEST_F(SequenceRunTest, AFrameThatNeverComesFailsOnceItsTimeIsUp) {
+    fakelink::Link().FrameTimeAllowed = 0; // overdue as soon as a millisecond has passed
+    SetUpSequence(1);
+    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+    int16_t status = -7;
+    uint32_t byteCount = 99;
+    kv_bool result = KV_TRUE;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (result == KV_TRUE && std::chrono::steady_clock::now() < giveUp)
+        result = pl_exp_check_status(1, &status, &byteCount);
+    EXPECT_EQ(result, KV_FALSE);
+    EXPECT_EQ(LastError, c0_no_img_data);
+    EXPECT_EQ(pl_exp_check_status(1, &status, &byteCount), KV_FALSE);
+    EXPECT_EQ(LastError, c0_no_img_data);
+}
+
+TEST_F(SequenceRunTest, NullOutArgumentsAreRefusedWithoutAnyEffect) {
+    SetUpSequence(1);
+    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+    TakeCalls();
+    int16_t status = -7;
+    uint32_t byteCount = 99;
+    EXPECT_EQ(pl_exp_check_status(1, nullptr, &byteCount), KV_FALSE);
+    EXPECT_EQ(LastError, c0_null_pointer);
+    EXPECT_EQ(byteCount, 99u);
+    EXPECT_EQ(pl_exp_check_status(1, &status, nullptr), KV_FALSE);
+    EXPECT_EQ(LastError, c0_null_pointer);
+    EXPECT_EQ(status, -7);
+    EXPECT_EQ(TakeCalls(), Calls{});
+    EXPECT_EQ(PollWithData(), StatusComplete) << "the sequence went on";
+}
+
 TEST_F(SequenceRunTest, TheFirstFailingAbortActionEndsTheActions) {
+    TakeCalls();
     fakelink::Link().Failures["CloseShutter"] = [] { Raise(125); };
     EXPECT_EQ(pl_exp_abort(1, 4), KV_FALSE);
     EXPECT_EQ(LastError, 125);
@@ -215,6 +338,7 @@ TEST_F(SequenceRunTest, TheFirstFailingAbortActionEndsTheActions) {
 
 TEST_F(SequenceRunTest, CloseAndReloadReloadsWhenTheBusyControllerTakesNoShutterList) {
     // During an exposure the controller takes no list: the reload still stops it.
+    TakeCalls();
     fakelink::Link().Failures["CloseShutter"] = [] { Raise(125); };
     EXPECT_EQ(pl_exp_abort(1, 2), KV_TRUE);
     EXPECT_EQ(LastError, 0);
@@ -252,7 +376,7 @@ TEST_F(SequenceRunTest, InitialisationStartsOverFromTheConfiguration) {
     TakeCalls();
 
     EXPECT_EQ(pl_kevra_init(), KV_TRUE);
-    EXPECT_EQ(TakeCalls(), Calls{"InitController"});
+    EXPECT_EQ(TakeCalls(), (Calls{"ReleaseCard", "ClaimCard", "InitController"}));
     EXPECT_EQ(CameraSetup.ClearMode, 1);
     EXPECT_EQ(CameraSetup.AdcSpeed, 3);
     EXPECT_EQ(CameraSetup.SerialSize, 1317);
@@ -262,18 +386,43 @@ TEST_F(SequenceRunTest, InitialisationStartsOverFromTheConfiguration) {
     EXPECT_EQ(LastError, c0_cam_never_opened);
 }
 
-TEST_F(SequenceRunTest, FailedControllerSetupKeepsTheLoadedConfiguration) {
+TEST_F(SequenceRunTest, FailedControllerSetupKeepsTheLoadedConfigurationButNotTheCard) {
     WriteKey("", {{"Address", uint32_t{0x280}}});
-    fakelink::Link().Failures["InitController"] = [] { Raise(c0_cam_timeout); };
-    EXPECT_EQ(pl_kevra_init(), KV_FALSE);
-    EXPECT_EQ(pl_error_code(), c0_cam_timeout);
-    EXPECT_EQ(CameraSetup.Address, 0x280);
-    // The camera can still be opened and its parameters read.
-    int16_t handle = 0;
-    EXPECT_EQ(pl_cam_open("brantis", &handle, 0), KV_TRUE);
-    uint16_t timeout = 0;
-    EXPECT_EQ(pl_get_param(handle, TimeoutParam, AttrCurrent, &timeout), KV_TRUE);
-    EXPECT_EQ(timeout, 5000);
+    for (const char *failing : {"ClaimCard", "InitController"}) {
+        SCOPED_TRACE(failing);
+        fakelink::Reset();
+        fakelink::Link().Failures[failing] = [] { Raise(c0_cam_timeout); };
+        EXPECT_EQ(pl_kevra_init(), KV_FALSE);
+        EXPECT_EQ(pl_error_code(), c0_cam_timeout);
+        EXPECT_EQ(CameraSetup.Address, 0x280);
+        EXPECT_EQ(TakeCalls().back(), "ReleaseCard") << "a card it cannot drive is let go of";
+        // No camera to open, and nothing that would reach the card.
+        int16_t handle = 0;
+        EXPECT_EQ(pl_cam_open("brantis", &handle, 0), KV_FALSE);
+        EXPECT_EQ(pl_error_code(), c0_kevra_not_inited);
+        EXPECT_EQ(handle, -1);
+    }
+}
+
+TEST_F(SequenceRunTest, NoCallReachesTheCardBeforeInitialisationOrAfterItsEnd) {
+    SetUpSequence(1);
+    ASSERT_EQ(pl_exp_start_seq(1, buffer_), KV_TRUE);
+    TakeCalls();
+    EXPECT_EQ(pl_kevra_uninit(), KV_TRUE);
+    EXPECT_EQ(LastError, 0);
+    EXPECT_EQ(TakeCalls(), Calls{"ReleaseCard"});
+    EXPECT_EQ(SequenceState.FrameBuffer, nullptr);
+    int16_t status = -7;
+    uint32_t byteCount = 99;
+    for (int16_t mode = 0; mode <= 6; ++mode) {
+        EXPECT_EQ(pl_exp_abort(1, mode), KV_FALSE);
+        EXPECT_EQ(LastError, c0_kevra_not_inited);
+    }
+    EXPECT_EQ(pl_exp_check_status(1, &status, &byteCount), KV_FALSE);
+    EXPECT_EQ(LastError, c0_kevra_not_inited);
+    EXPECT_EQ(pl_exp_start_seq(1, buffer_), KV_FALSE);
+    EXPECT_EQ(LastError, c0_kevra_not_inited);
+    EXPECT_EQ(TakeCalls(), Calls{});
 }
 
 TEST_F(SequenceRunTest, UnsupportedCallsLeaveARunningSequenceGoingOn) {

@@ -44,7 +44,6 @@ TEST_F(SequenceSetupTest, StoresTheSequenceAndWritesTheByteCount) {
         {"partial binned column dropped", 1, {0, 10, 2, 0, 3, 1}, 1, 5, 5, 4, 40},
         {"offset region", 2, {100, 199, 4, 50, 89, 8}, 1, 0, 25, 5, 250},
         {"single pixel", 1, {7, 7, 1, 9, 9, 1}, 0, 0x7FFFFFFF, 1, 1, 2},
-        {"binning wider than region", 1, {0, 3, 8, 0, 3, 1}, 0, 1, 0, 4, 0},
         {"largest byte count", 65535, {0, 255, 1, 0, 127, 1}, 0, 1, 256, 128, 65536},
     };
     for (const auto &row : rows) {
@@ -119,6 +118,12 @@ TEST_F(SequenceSetupTest, RefusalsLeaveThePreviousSetupAndTheByteCountAlone) {
          c3_illegal_buffer_size},
         {"just beyond 32 bits", 32768, 1, {0, 255, 1, 0, 255, 1}, 0, 100, c3_illegal_buffer_size},
         {"negative byte count", 1, 1, {10, 5, 1, 0, 9, 1}, 0, 100, c3_illegal_buffer_size},
+        // Neither a product of two negatives nor a byte count of 0 is a frame.
+        {"reversed on both axes", 1, 1, {10, 0, 1, 10, 0, 1}, 0, 100, c3_illegal_buffer_size},
+        {"columns reversed by one", 1, 1, {10, 9, 1, 0, 9, 1}, 0, 100, c3_illegal_buffer_size},
+        {"rows reversed by one", 1, 1, {0, 9, 1, 5, 4, 1}, 0, 100, c3_illegal_buffer_size},
+        {"binning wider than region", 1, 1, {0, 3, 8, 0, 3, 1}, 0, 1, c3_illegal_buffer_size},
+        {"rows fewer than their binning", 1, 1, {0, 9, 1, 0, 2, 4}, 0, 1, c3_illegal_buffer_size},
         {"time 2^31 ms", 1, 1, good, 0, 0x80000000u, c04_invalid_time},
         {"time all ones", 1, 1, good, 1, 0xFFFFFFFFu, c04_invalid_time},
     };
@@ -145,6 +150,14 @@ TEST_F(SequenceSetupTest, NoRegionRecordIsReadWhenNoneIsGiven) {
     // A null region pointer with a region count of 0 must be refused before any read.
     EXPECT_EQ(pl_exp_setup_seq(1, 1, 0, nullptr, 0, 100, &byteCount), KV_FALSE);
     EXPECT_EQ(LastError, c3_rgn_invalid_num);
+    // With a region count of 1, a null region or byte count is refused with nothing stored.
+    const ExposureRegion region{0, 9, 1, 0, 9, 1};
+    const TSequenceState before = SequenceState;
+    EXPECT_EQ(pl_exp_setup_seq(1, 1, 1, nullptr, 0, 100, &byteCount), KV_FALSE);
+    EXPECT_EQ(LastError, c0_null_pointer);
+    EXPECT_EQ(pl_exp_setup_seq(1, 1, 1, &region, 0, 100, nullptr), KV_FALSE);
+    EXPECT_EQ(LastError, c0_null_pointer);
+    EXPECT_TRUE(SameSequence(SequenceState, before));
 }
 
 TEST_F(SequenceSetupTest, SequenceBookkeepingExportsChangeNothing) {
@@ -162,12 +175,12 @@ TEST_F(SequenceSetupTest, SequenceBookkeepingExportsChangeNothing) {
     EXPECT_TRUE(SameSequence(SequenceState, before));
 }
 
-TEST_F(SequenceSetupTest, AbortModesBeyondTheTableDoNothingAndSucceed) {
+TEST_F(SequenceSetupTest, AbortModesBeyondTheTableAreRefusedAndChangeNothing) {
     const TSequenceState before = SequenceState;
-    for (int16_t mode : {7, 8, 100, 32767}) {
+    for (int16_t mode : {7, 8, 100, 32767, -1}) {
         LastError = 3052;
-        EXPECT_EQ(pl_exp_abort(1, mode), KV_TRUE) << mode;
-        EXPECT_EQ(LastError, 0);
+        EXPECT_EQ(pl_exp_abort(1, mode), KV_FALSE) << mode;
+        EXPECT_EQ(LastError, c2_index_out_of_range);
     }
     EXPECT_TRUE(SameSequence(SequenceState, before));
 }

@@ -2,6 +2,7 @@
 // clock: every pixel of every frame is checked against the ramp scene.
 #include "CameraFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -50,12 +51,14 @@ TEST_P(SequenceTest, EveryFrameHoldsTheRampAndARestartTakesThemAgain) {
     ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
     ExpectRampFrames(buffer, c.region, c.frames, AdcBitsOf(3));
 
-    // Complete is reported once; then nothing runs until the next start.
-    int16_t status = 0;
-    uint32_t bytes = 1;
-    ASSERT_TRUE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
-    EXPECT_EQ(status, StatusInProgress);
-    EXPECT_EQ(bytes, 0u);
+    // Complete is reported for as long as it is asked, until the next start.
+    for (int again = 0; again < 2; ++again) {
+        int16_t status = 0;
+        uint32_t bytes = 1;
+        ASSERT_TRUE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+        EXPECT_EQ(status, StatusComplete);
+        EXPECT_EQ(bytes, 0u);
+    }
 
     // The same setup started again fills the buffer again from its start.
     std::fill(buffer.begin(), buffer.end(), GuardWord);
@@ -121,31 +124,71 @@ TEST_P(AbortModeTest, AcquiringAgainAfterTheAbortGivesTheRamp) {
     ExpectRampFrames(buffer, region, 2, AdcBitsOf(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AbortModeTest, ::testing::Range<int16_t>(0, 8));
+INSTANTIATE_TEST_SUITE_P(Modes, AbortModeTest, ::testing::Range<int16_t>(0, 7));
 
-// After an abort that reloads the controller program no frame arrives: the status stays
-// in progress and the sequence's counters are kept for a new start.
-TEST_F(AcquisitionTest, AbortThatReloadsTheControllerLeavesNothingToRead) {
+// Every abort mode ends the sequence, whatever its controller actions: the status query says
+// so at every poll, and not a word reaches the buffer afterwards, though the controller may
+// still deliver the frame (the modes that only clear or move the shutter leave its list
+// running). A mode outside the table is refused and the sequence goes on.
+class AbortEndsTheSequenceTest : public AcquisitionTest,
+                                 public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(AbortEndsTheSequenceTest, NothingReachesTheBufferAfterTheAbort) {
     Start(TestConfig{}, FreeRunning);
+    uint16_t timeoutMs = 100; // the shutter and clear lists time out behind a running list
+    ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
     const ExposureRegion region{0, 95, 1, 0, 63, 1};
     std::vector<uint16_t> buffer;
-    SetUpAndStart(region, 1, ExposureTimed, 100, buffer);
-    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 1));
+    SetUpAndStart(region, 2, ExposureTimed, 100, buffer);
+    Kevra().exp_abort(KEVRA_CAMERA_HANDLE, GetParam()); // its actions may time out
+    std::fill(buffer.begin(), buffer.end(), GuardWord);
     for (int poll = 0; poll < 50; ++poll) {
         int16_t status = 0;
         uint32_t bytes = 1;
-        ASSERT_TRUE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
-        ASSERT_EQ(status, StatusInProgress);
+        ASSERT_FALSE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+        ASSERT_EQ(Kevra().error_code(), c3_frame_not_returned);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint16_t w) {
+        return w == GuardWord;
+    })) << "written after the abort";
 }
 
-TEST_F(AcquisitionTest, NoCardAtTheConfiguredAddressTimesOut) {
-    TestConfig config;
-    config.address = 0x300; // the card answers at 0x220
-    home_ = std::make_unique<SimulatedCameraHome>(config, FreeRunning);
-    EXPECT_FALSE(Kevra().kevra_init());
-    EXPECT_EQ(Kevra().error_code(), c0_cam_timeout);
+INSTANTIATE_TEST_SUITE_P(Modes, AbortEndsTheSequenceTest, ::testing::Range<int16_t>(0, 7));
+
+TEST_F(AcquisitionTest, AbortModesOutsideTheTableAreRefused) {
+    Start(TestConfig{}, FreeRunning);
+    const ExposureRegion region{0, 95, 1, 0, 63, 1};
+    std::vector<uint16_t> buffer;
+    SetUpAndStart(region, 1, ExposureTimed, 1, buffer);
+    for (const int16_t mode : {7, 8, -1}) {
+        EXPECT_FALSE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, mode));
+        EXPECT_EQ(Kevra().error_code(), c2_index_out_of_range);
+    }
+    const PollResult poll = PollUntilComplete();
+    ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
+    ExpectRampFrames(buffer, region, 1, AdcBitsOf(3));
+}
+
+// A valid card address with no card behind it is an empty bus, and no camera opens then.
+TEST_F(AcquisitionTest, NoCardAtTheConfiguredAddressIsNoCard) {
+    const struct {
+        uint32_t address;
+        int16_t code;
+    } rows[] = {
+        {0x330, ddi_board_not_found}, // the card answers at 0x220
+        {0x300, c2_addr_out_of_range},
+    };
+    for (const auto &row : rows) {
+        TestConfig config;
+        config.address = row.address;
+        home_ = std::make_unique<SimulatedCameraHome>(config, FreeRunning);
+        EXPECT_FALSE(Kevra().kevra_init());
+        EXPECT_EQ(Kevra().error_code(), row.code);
+        int16_t handle = 0;
+        EXPECT_FALSE(Kevra().cam_open(KEVRA_CAMERA_NAME, &handle, 0));
+        EXPECT_EQ(Kevra().error_code(), c0_kevra_not_inited);
+    }
 }
 
 } // namespace

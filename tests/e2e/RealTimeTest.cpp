@@ -51,8 +51,9 @@ TEST_P(ClearAfterFrameTest, ControllerIsClearingWhenTheSequenceHasEnded) {
     Start(config, RealTime);
     SetEnumParam(ClearModeParam, GetParam().clearMode);
 
-    // One row read out: little data, so a busy machine cannot overflow the FIFO.
-    const ExposureRegion region{0, 95, 1, 0, 0, 1};
+    // One row read out: little data, so a busy machine cannot overflow the FIFO. The last
+    // row, so that no rows are discarded after it and the list ends with the readout.
+    const ExposureRegion region{0, 95, 1, 63, 63, 1};
     std::vector<uint16_t> buffer;
     SetUpAndStart(region, 2, ExposureTimed, 0, buffer);
     const PollResult poll = PollUntilComplete(10.0);

@@ -125,11 +125,10 @@ TEST_F(FaultInjection, NoFaultDeliversTheWholeFrame) {
     EXPECT_EQ(r.UntouchedWords, 0u);
 }
 
-TEST_F(FaultInjection, AbsentCardTimesOut) {
+TEST_F(FaultInjection, AbsentCardIsRecognisedAtInitialisation) {
     const ChildReport r = Run("no-card", {}).Report;
-    EXPECT_NE(r.FailedStep, -1);
-    EXPECT_LE(r.FailedStep, StepStart);
-    EXPECT_EQ(r.ErrorCode, c0_cam_timeout);
+    EXPECT_EQ(r.FailedStep, StepInit);
+    EXPECT_EQ(r.ErrorCode, ddi_board_not_found);
 }
 
 // The DSP stalls while the first frame's list is sent, and later during the third frame's.
@@ -143,21 +142,17 @@ TEST_F(FaultInjection, StalledDspTimesOutWherever) {
     }
 }
 
-// The unit stops pushing pixels part-way: the words that never came stay as the caller left
-// them, whatever the driver reports.
-TEST_F(FaultInjection, ShortFrameLeavesTheMissingWordsUntouched) {
-    for (const uint32_t words : {uint32_t{100}, FrameWords / 2 + 7, FrameWords - 1}) {
+// The unit stops pushing pixels part-way, or never starts: the frame fails (169 or 163) within
+// its time instead of being reported complete, and the words that never came stay as the
+// caller left them.
+TEST_F(FaultInjection, ShortFrameFailsAndLeavesTheMissingWordsUntouched) {
+    for (const uint32_t words : {uint32_t{0}, uint32_t{100}, FrameWords / 2 + 7, FrameWords - 1}) {
         SCOPED_TRACE(words);
         const ChildReport r = Run("short-frame=" + std::to_string(words), {}).Report;
-        EXPECT_NE(r.FailedStep, StepNeverDone);
-        if (r.FailedStep == -1) {
-            EXPECT_EQ(r.FirstUntouched, words);
-            EXPECT_EQ(r.UntouchedWords, FrameWords - words);
-        } else {
-            EXPECT_EQ(r.FailedStep, StepStatus);
-            EXPECT_EQ(r.ErrorCode, c0_cam_timeout);
-            EXPECT_GE(r.UntouchedWords, FrameWords - words);
-        }
+        EXPECT_EQ(r.FailedStep, StepStatus);
+        EXPECT_EQ(r.ErrorCode, words == 0 ? c0_no_img_data : c0_exp_missing_data);
+        EXPECT_EQ(r.FirstUntouched, words);
+        EXPECT_EQ(r.UntouchedWords, FrameWords - words);
     }
 }
 

@@ -149,4 +149,65 @@ ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
     return outcome;
 }
 
+LingeringChild::LingeringChild(const std::map<std::string, std::string> &environment,
+                               const std::function<ChildReport(const KevraExports &)> &body) {
+    int report[2];
+    int release[2];
+    if (pipe(report) != 0 || pipe(release) != 0)
+        throw std::runtime_error("pipe failed");
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(report[0]);
+        close(release[1]);
+        for (const auto &[name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        const ChildReport sent = body(LoadExports());
+        const bool written = write(report[1], &sent, sizeof sent) == sizeof sent;
+        close(report[1]);
+        char byte = 0;
+        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(written ? 0 : 4);
+    }
+    close(report[1]);
+    close(release[0]);
+    release_ = release[1];
+    pollfd entry{report[0], POLLIN, 0};
+    std::size_t received = 0;
+    auto *bytes = reinterpret_cast<char *>(&outcome_.Report);
+    while (received < sizeof outcome_.Report && poll(&entry, 1, 60000) > 0) {
+        const ssize_t n = read(report[0], bytes + received, sizeof outcome_.Report - received);
+        if (n <= 0)
+            break;
+        received += static_cast<std::size_t>(n);
+    }
+    close(report[0]);
+    outcome_.Finished = received == sizeof outcome_.Report;
+}
+
+void LingeringChild::LetGo() {
+    if (pid_ <= 0)
+        return;
+    close(release_); // the child's read ends
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome_.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    pid_ = -1;
+}
+
+LingeringChild::~LingeringChild() {
+    LetGo();
+}
+
 } // namespace hardening

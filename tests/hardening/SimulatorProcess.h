@@ -63,4 +63,27 @@ ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
                         const std::function<ChildReport(const KevraExports &)> &body,
                         std::chrono::milliseconds deadline);
 
+// A child that runs `body` like RunInChild and then stays alive, holding whatever the body
+// left it holding, until it is let go: then it ends at once (_exit), calling nothing more, as
+// a process that dies would.
+class LingeringChild {
+public:
+    LingeringChild(const std::map<std::string, std::string> &environment,
+                   const std::function<ChildReport(const KevraExports &)> &body);
+    ~LingeringChild(); // lets go of the child and waits for it
+    LingeringChild(const LingeringChild &) = delete;
+    LingeringChild &operator=(const LingeringChild &) = delete;
+
+    // The body's report; Finished is false when it never came (within 60 s).
+    const ChildOutcome &Outcome() const { return outcome_; }
+    int Pid() const { return pid_; }
+    // Lets the child end and waits until it has.
+    void LetGo();
+
+private:
+    int pid_ = -1;
+    int release_ = -1; // the write end of the pipe the child waits on
+    ChildOutcome outcome_;
+};
+
 } // namespace hardening

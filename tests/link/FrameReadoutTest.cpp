@@ -1,5 +1,6 @@
 // Frame readout from the pixel FIFO: blocks of 2048 words, the drain of a frame's tail, the
-// overflow, the placement of a frame in the caller's buffer, and the bounded waits.
+// overflow, the placement of a frame in the caller's buffer, the bounded waits, a frame that
+// comes short, an empty bus, and a call that ends the sequence during the readout.
 #include "LinkFixture.h"
 
 #include <gmock/gmock.h>
@@ -38,11 +39,16 @@ public:
     }
 
     uint32_t Delivered() const { return delivered_; }
+    uint32_t StatusReads() const { return statusReads_; }
+    // Runs at every FIFO status read, before the card answers it.
+    std::function<void()> OnStatusRead;
 
 private:
     uint8_t Status() {
         clock_.Advance(1);
         ++statusReads_;
+        if (OnStatusRead)
+            OnStatusRead();
         if ((statusReads_ - 1) % script_.PollsPerChunk == 0) {
             std::vector<uint16_t> words;
             for (uint32_t i = 0; i < script_.Chunk && delivered_ < script_.Deliverable; ++i)
@@ -87,7 +93,12 @@ protected:
         frame.assign(12000, Untouched);
         SequenceState.FrameBuffer = frame.data();
         CameraSetup.Timeout = 10;
+        // The frame started now and is due at once: only the slack decides how long a wait
+        // for its data may last.
+        SequenceState.FrameStartedAt = clock.Now();
+        SequenceState.FrameTimeLimit = 0;
     }
+    ~ReadoutTest() override { PendingSequenceEnds = 0; }
 
     void SetFrameWords(uint32_t words) {
         SequenceState.ParallelCount = 1;
@@ -148,8 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"TailEndedByHf3", 5000, {5000, 512, 1, DataEnd::Hf3Sets, 0}, 0, 2, 904},
         ReadoutCase{
             "SmallFrameDrainedAfterHf2Clears", 100, {100, 10, 1, DataEnd::Hf2Clears, 0}, 0, 0, 100},
-        ReadoutCase{
-            "DataStopsShortWithoutError", 5000, {3000, 512, 1, DataEnd::Hf2Clears, 0}, 0, 1, 952},
+        // The words that came are kept, and the frame is reported as one with words missing.
+        ReadoutCase{"DataStopsShortIsMissingData",
+                    5000,
+                    {3000, 512, 1, DataEnd::Hf2Clears, 0},
+                    c0_exp_missing_data,
+                    1,
+                    952},
+        ReadoutCase{"TailEndedByHf3ShortIsMissingData",
+                    5000,
+                    {4999, 512, 1, DataEnd::Hf3Sets, 0},
+                    c0_exp_missing_data,
+                    2,
+                    903},
         ReadoutCase{"ExtraWordsNeverStoredPastTheFrame",
                     3000,
                     {6000, 1000, 1, DataEnd::Hf2Clears, 0},
@@ -211,59 +233,131 @@ TEST_F(ReadoutTest, TransferStartsOnlyOnceDataFlowsAndTheDspIsBusy) {
     ExpectStored(0, 10);
 }
 
-TEST_F(ReadoutTest, WaitForFrameDataIsBoundedByTimeout) {
-    SetFrameWords(100);
-    FifoCard card(ports, clock, Base, {0, 0, 1, DataEnd::Never, 0});
-    EXPECT_EQ(ErrorCodeOf(ReadFrame), 125);
-    EXPECT_EQ(ports.CountOf(PortAccessKind::Read, Port(RegFifoStatus)), 11u);
-    EXPECT_EQ(ReadsOf(1) + ReadsOf(FifoBlockWords), 0u);
+// How long the readout waits for data that does not come: the frame's time limit from its
+// start and then the slack (Timeout, at least MinimumReadoutSlack) from the last word moved.
+TEST_F(ReadoutTest, WaitForFrameDataIsBoundedByTheFrameTimeAndTheSlack) {
+    const struct {
+        uint32_t FrameTimeLimit; // ms
+        uint16_t Timeout;        // ms
+        uint32_t Polls;          // FIFO status reads, 1 ms each, until it gives up
+    } rows[] = {
+        {0, 0, MinimumReadoutSlack + 1},
+        {0, 10, MinimumReadoutSlack + 1},
+        {0, 3000, 3001},
+        {5000, 0, 5001},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Timeout);
+        RecordingPorts localPorts;
+        ScopedPortLayer use(localPorts);
+        CameraSetup.Timeout = row.Timeout;
+        SequenceState.FrameStartedAt = clock.Now();
+        SequenceState.FrameTimeLimit = row.FrameTimeLimit;
+        SetFrameWords(100);
+        FifoCard card(localPorts, clock, Base, {0, 0, 1, DataEnd::Never, 0});
+        EXPECT_EQ(ErrorCodeOf(ReadFrame), c0_no_img_data);
+        EXPECT_EQ(card.StatusReads(), row.Polls);
+    }
 }
 
-TEST_F(ReadoutTest, StalledTransferTimesOutCountedFromTheLastBlock) {
-    // A block every n-th millisecond: the time between blocks decides, not the frame's total
-    // of some 30 ms. The wait runs from the first poll without a block, so 12 ms a block is
-    // 10 ms of waiting (allowed with Timeout 10) and 13 ms a block is 11 ms (too long).
+TEST_F(ReadoutTest, PausesShorterThanTheSlackAreWaitedOutWhateverTimeout) {
+    // A block every n-th millisecond with the frame long overdue: a pause up to the slack is
+    // a slow frame, a longer one a stalled controller (Timeout 0 included, which the link's
+    // own waits take as "at once").
     const struct {
         uint32_t PollsPerBlock;
         int32_t ExpectedCode;
         uint32_t Delivered;
-    } cases[] = {{12, 0, 3 * FifoBlockWords}, {13, 125, 2 * FifoBlockWords}};
+    } cases[] = {{MinimumReadoutSlack, 0, 3 * FifoBlockWords},
+                 {MinimumReadoutSlack + 10, c0_exp_missing_data, FifoBlockWords}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.PollsPerBlock);
         RecordingPorts localPorts;
         ScopedPortLayer use(localPorts);
+        CameraSetup.Timeout = 0;
         frame.assign(frame.size(), Untouched);
         SetFrameWords(3 * FifoBlockWords);
         FifoCard card(localPorts, clock, Base,
                       {3 * FifoBlockWords, FifoBlockWords, c.PollsPerBlock, DataEnd::Never, 0});
-        EXPECT_EQ(ErrorCodeOf(ReadFrame), c.ExpectedCode) << c.PollsPerBlock << " ms a block";
+        EXPECT_EQ(ErrorCodeOf(ReadFrame), c.ExpectedCode);
         EXPECT_EQ(card.Delivered(), c.Delivered);
+        ExpectStored(0, c.Delivered);
     }
 }
 
-TEST_F(ReadoutTest, StalledTailTimesOut) {
+TEST_F(ReadoutTest, StalledTailIsMissingData) {
     // 3000 of 5000 words arrive, then the DSP stays busy without a word or an end signal: the
-    // words that came are kept, and the wait on an empty FIFO ends in a time-out.
+    // words that came are kept, and the frame is reported as one with words missing.
     SetFrameWords(5000);
     FifoCard card(ports, clock, Base, {3000, 3000, 1, DataEnd::Never, 0});
-    EXPECT_EQ(ErrorCodeOf(ReadFrame), 125);
+    EXPECT_EQ(ErrorCodeOf(ReadFrame), c0_exp_missing_data);
     EXPECT_EQ(ReadsOf(FifoBlockWords), 1u);
     EXPECT_EQ(ReadsOf(1), 3000u - FifoBlockWords);
     ExpectStored(0, 3000);
 }
 
-TEST_F(ReadoutTest, SlowDataIsTakenSinglyInsteadOfTimingOut) {
+TEST_F(ReadoutTest, SlowDataIsTakenSinglyInsteadOfGivingUp) {
     // A narrow region with long discards between its rows: 10 words every 5 ms never fill a
-    // block within the time-out of 10 ms, but the FIFO never stays empty that long.
-    SetFrameWords(5000);
-    FifoCard card(ports, clock, Base, {5000, 10, 5, DataEnd::Hf2Clears, 0});
-    EXPECT_EQ(ErrorCodeOf(ReadFrame), 0);
-    EXPECT_EQ(card.Delivered(), 5000u);
-    ExpectStored(0, 5000);
+    // block, but the FIFO never stays empty for long. Timeout 0 changes nothing.
+    for (const uint16_t timeout : {0, 10}) {
+        SCOPED_TRACE(timeout);
+        RecordingPorts localPorts;
+        ScopedPortLayer use(localPorts);
+        CameraSetup.Timeout = timeout;
+        frame.assign(frame.size(), Untouched);
+        SetFrameWords(5000);
+        FifoCard card(localPorts, clock, Base, {5000, 10, 5, DataEnd::Hf2Clears, 0});
+        EXPECT_EQ(ErrorCodeOf(ReadFrame), 0);
+        EXPECT_EQ(card.Delivered(), 5000u);
+        ExpectStored(0, 5000);
+    }
+}
+
+TEST_F(ReadoutTest, ACallEndingTheSequenceStopsTheReadoutBetweenBlocks) {
+    SetFrameWords(4 * FifoBlockWords);
+    FifoCard card(ports, clock, Base, {4 * FifoBlockWords, FifoBlockWords, 1, DataEnd::Never, 0});
+    // The call announces itself once the first block has been moved.
+    card.OnStatusRead = [&] {
+        if (ReadsOf(FifoBlockWords) == 1)
+            PendingSequenceEnds = 1;
+    };
+    EXPECT_EQ(ErrorCodeOf(ReadFrame), SequenceAbortedCode);
+    EXPECT_EQ(ReadsOf(FifoBlockWords), 1u);
+    EXPECT_EQ(ReadsOf(1), 0u);
+    ExpectStored(0, FifoBlockWords);
+
+    // Announced before the data came, it stops the wait for it; announced while the tail is
+    // drained singly, it stops the drain at the next word.
+    for (const uint32_t announcedAt : {1u, 3u}) {
+        SCOPED_TRACE(announcedAt);
+        RecordingPorts localPorts;
+        ScopedPortLayer use(localPorts);
+        PendingSequenceEnds = 0;
+        frame.assign(frame.size(), Untouched);
+        SetFrameWords(100);
+        FifoCard small(localPorts, clock, Base, {100, 100, 1, DataEnd::Hf2Clears, 0});
+        small.OnStatusRead = [&] {
+            if (small.StatusReads() == announcedAt)
+                PendingSequenceEnds = 1;
+        };
+        EXPECT_EQ(ErrorCodeOf(ReadFrame), SequenceAbortedCode);
+        EXPECT_LE(localPorts.CountOf(PortAccessKind::ReadWords, Port(RegFifoData)), 1u);
+    }
+}
+
+TEST_F(ReadoutTest, AnEmptyBusIsNoCardAndNothingIsStored) {
+    SetFrameWords(100);
+    ports.SetSteadyValue(Port(RegFifoStatus), FloatingBusByte);
+    ports.SetSteadyValue(Port(RegIsr), FloatingBusByte);
+    EXPECT_EQ(ErrorCodeOf(ReadFrame), ddi_board_not_found);
+    EXPECT_EQ(ErrorCodeOf([] { FifoHasData(); }), ddi_board_not_found);
+    EXPECT_EQ(ports.CountOf(PortAccessKind::ReadWords, Port(RegFifoData)), 0u);
+    ExpectStored(0, 0);
 }
 
 TEST_F(LinkTest, FifoHasDataIsStatusBit6Alone) {
     const std::pair<uint8_t, bool> cases[] = {
-        {0x40, true}, {0xFF, true}, {0x00, false}, {0xBF, false}, {0xC0, true}};
+        {0x40, true}, {0xE0, true}, {0x00, false}, {0xBF, false}, {0xC0, true}};
     for (const auto &[status, hasData] : cases) {
         ports.ClearAccesses();
         ports.QueueReads(Port(RegFifoStatus), {status});

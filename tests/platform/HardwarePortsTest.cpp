@@ -99,6 +99,27 @@ TEST_F(HardwarePortsTest, EachWindowIsGrantedOnItsFirstUse) {
               (std::vector<uint16_t>{0x220, 0x220, 0x22F, 0x22F, 0x350, 0x350, 0x35F, 0x35F}));
 }
 
+TEST_F(HardwarePortsTest, TheDriversCardWindowIsAskedForAtOnceAndGivenBack) {
+    machine_.grantedWindows = {0x2A0};
+    EXPECT_TRUE(ports_.OpenCardWindow(0x2A0));
+    EXPECT_EQ(ports_.ReadByte(0x2AF), 0x5A); // no second request
+    ports_.CloseCardWindow(0x2A0);
+    EXPECT_FALSE(ports_.OpenCardWindow(0x340)); // refused, and asked again the next time
+    EXPECT_FALSE(ports_.OpenCardWindow(0x340));
+    EXPECT_EQ(machine_.grantRequests,
+              (std::vector<std::tuple<unsigned long, unsigned long, int>>{
+                  {0x2A0, 16, 1}, {0x2A0, 16, 0}, {0x340, 16, 1}, {0x340, 16, 1}}));
+    EXPECT_EQ(machine_.reads, std::vector<uint16_t>{0x2AF});
+    EXPECT_TRUE(machine_.writes.empty());
+}
+
+TEST_F(HardwarePortsTest, EveryProgramMeetsTheSameLockForACard) {
+    const std::string name = ports_.CardLockName(0x2A0);
+    EXPECT_NE(name.find("pellix-0x2a0"), std::string::npos) << name;
+    EXPECT_EQ(name, HardwarePorts(kFakeInstructions).CardLockName(0x2A0));
+    EXPECT_NE(name, ports_.CardLockName(0x220));
+}
+
 TEST_F(HardwarePortsTest, TopWindowOfThePortSpaceIsReachable) {
     machine_.grantedWindows = {0xFFF0};
     EXPECT_EQ(ports_.ReadByte(0xFFFF), 0x5A);

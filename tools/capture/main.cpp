@@ -48,6 +48,43 @@ public:
 
 class Interrupted : public std::exception {};
 
+// Ctrl-C reaches a frame being read out: while the main thread is inside the status query
+// (which reads a whole frame in one call), this thread aborts the sequence, and the query
+// returns between two FIFO blocks. Reload the controller: it ends a running exposure at once,
+// and the reset closes the shutter. (Mode 2 would first send a close-shutter list, which the
+// busy controller cannot take before the exposure ends.)
+class AbortOnInterrupt {
+public:
+    AbortOnInterrupt(const DriverLibrary &driver, int16_t handle)
+        : driver_(driver), handle_(handle), watcher_([this] { Watch(); }) {}
+    ~AbortOnInterrupt() {
+        done_ = true;
+        watcher_.join();
+        if (g_interrupted && !aborted_)
+            driver_.exp_abort(handle_, 1);
+    }
+    AbortOnInterrupt(const AbortOnInterrupt &) = delete;
+    AbortOnInterrupt &operator=(const AbortOnInterrupt &) = delete;
+
+private:
+    void Watch() {
+        while (!done_) {
+            if (g_interrupted) {
+                driver_.exp_abort(handle_, 1);
+                aborted_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const DriverLibrary &driver_;
+    int16_t handle_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> aborted_{false};
+    std::thread watcher_;
+};
+
 struct Camera {
     const DriverLibrary &driver;
     int16_t handle = -1;
@@ -183,6 +220,7 @@ int Run(const CaptureOptions &options) {
 
     std::filesystem::create_directories(options.outputDir);
     Progress progress(!options.quiet);
+    const AbortOnInterrupt abortOnInterrupt(driver, camera.handle);
     uint32_t written = 0;
     for (uint32_t n = 1; n <= options.frames; ++n) {
         if (g_interrupted)
@@ -205,11 +243,7 @@ int Run(const CaptureOptions &options) {
         while (status != StatusComplete) {
             if (g_interrupted) {
                 progress.Clear();
-                // Reload the controller: it ends a running exposure at once, and the reset
-                // closes the shutter. (Mode 2 would first send a close-shutter list, which
-                // the busy controller cannot take before the exposure ends.)
-                driver.exp_abort(camera.handle, 1);
-                throw Interrupted();
+                throw Interrupted(); // the sequence is aborted on the way out
             }
             const auto now = std::chrono::steady_clock::now();
             if (now > limit) {
@@ -229,8 +263,12 @@ int Run(const CaptureOptions &options) {
             }
             progress.Show(line);
             uint32_t ignored = 0;
-            camera.Check(driver.exp_check_status(camera.handle, &status, &ignored),
-                         "pl_exp_check_status");
+            const kv_bool polled = driver.exp_check_status(camera.handle, &status, &ignored);
+            if (g_interrupted) {
+                progress.Clear();
+                throw Interrupted(); // the readout was cut short: whatever it holds is no frame
+            }
+            camera.Check(polled, "pl_exp_check_status");
             if (status != StatusComplete)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
