@@ -52,10 +52,11 @@ const char *AccessName(int16_t access) {
 }
 
 // One attribute's value as text, in the width the parameter's type byte gives.
-std::string ValueText(const DriverLibrary &driver, int16_t handle, uint32_t id, int16_t attribute) {
+std::string ValueText(const kevra::Library &driver, int16_t handle, uint32_t id,
+                      int16_t attribute) {
     unsigned char value[KEVRA_CCD_NAME_SIZE + 1] = {};
-    if (!driver.get_param(handle, id, attribute, value)) {
-        return "(error " + std::to_string(driver.error_code()) + ")";
+    if (!driver.pl_get_param(handle, id, attribute, value)) {
+        return "(error " + std::to_string(driver.pl_error_code()) + ")";
     }
     char text[64];
     switch (KEVRA_PARAM_TYPE(id)) {
@@ -91,12 +92,12 @@ std::string ValueText(const DriverLibrary &driver, int16_t handle, uint32_t id, 
 }
 } // namespace
 
-void PrintParameters(const DriverLibrary &driver, int16_t handle, std::FILE *out) {
+void PrintParameters(const kevra::Library &driver, int16_t handle, std::FILE *out) {
     for (const ParameterName &p : Parameters) {
         int16_t access = 0;
         uint32_t count = 0;
-        driver.get_param(handle, p.id, AttrAccess, &access);
-        driver.get_param(handle, p.id, AttrCount, &count);
+        driver.pl_get_param(handle, p.id, AttrAccess, &access);
+        driver.pl_get_param(handle, p.id, AttrCount, &count);
         std::fprintf(out, "%-24s 0x%08" PRIX32 "  %-11s value %s  min %s  max %s  count %" PRIu32,
                      p.name, p.id, AccessName(access),
                      ValueText(driver, handle, p.id, AttrCurrent).c_str(),
@@ -106,7 +107,7 @@ void PrintParameters(const DriverLibrary &driver, int16_t handle, std::FILE *out
             std::fprintf(out, "  entries");
             for (uint32_t i = 0; i < count; ++i) {
                 int32_t entry = 0;
-                if (driver.get_enum_param(handle, p.id, i, &entry, nullptr, 0)) {
+                if (driver.pl_get_enum_param(handle, p.id, i, &entry, nullptr, 0)) {
                     std::fprintf(out, " %" PRId32, entry);
                 }
             }

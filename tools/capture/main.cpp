@@ -1,9 +1,9 @@
 // brantis-capture: takes a sequence of frames through the driver library and writes each as
 // a FITS file.
 #include "CaptureOptions.h"
-#include "DriverLibrary.h"
 #include "FileNaming.h"
 #include "FitsWriter.h"
+#include "KevraLibrary.h"
 #include "ParameterList.h"
 #include "PngPreview.h"
 
@@ -55,13 +55,13 @@ class Interrupted : public std::exception {};
 // busy controller cannot take before the exposure ends.)
 class AbortOnInterrupt {
 public:
-    AbortOnInterrupt(const DriverLibrary &driver, int16_t handle)
+    AbortOnInterrupt(const kevra::Library &driver, int16_t handle)
         : driver_(driver), handle_(handle), watcher_([this] { Watch(); }) {}
     ~AbortOnInterrupt() {
         done_ = true;
         watcher_.join();
         if (g_interrupted && !aborted_)
-            driver_.exp_abort(handle_, 1);
+            driver_.pl_exp_abort(handle_, 1);
     }
     AbortOnInterrupt(const AbortOnInterrupt &) = delete;
     AbortOnInterrupt &operator=(const AbortOnInterrupt &) = delete;
@@ -70,7 +70,7 @@ private:
     void Watch() {
         while (!done_) {
             if (g_interrupted) {
-                driver_.exp_abort(handle_, 1);
+                driver_.pl_exp_abort(handle_, 1);
                 aborted_ = true;
                 return;
             }
@@ -78,7 +78,7 @@ private:
         }
     }
 
-    const DriverLibrary &driver_;
+    const kevra::Library &driver_;
     int16_t handle_;
     std::atomic<bool> done_{false};
     std::atomic<bool> aborted_{false};
@@ -86,20 +86,20 @@ private:
 };
 
 struct Camera {
-    const DriverLibrary &driver;
+    const kevra::Library &driver;
     int16_t handle = -1;
 
     void Check(kv_bool ok, const char *call) const {
         if (!ok)
-            throw CameraError(call, driver.error_code());
+            throw CameraError(call, driver.pl_error_code());
     }
     template <typename T> T Get(uint32_t id) const {
         T value{};
-        Check(driver.get_param(handle, id, AttrCurrent, &value), "pl_get_param");
+        Check(driver.pl_get_param(handle, id, AttrCurrent, &value), "pl_get_param");
         return value;
     }
     void SetEnum(uint32_t id, int32_t value) const {
-        Check(driver.set_param(handle, id, &value), "pl_set_param");
+        Check(driver.pl_set_param(handle, id, &value), "pl_set_param");
     }
 };
 
@@ -169,14 +169,15 @@ private:
 };
 
 int Run(const CaptureOptions &options) {
-    const std::string driverPath =
-        options.driverPath.empty() ? DefaultDriverPath() : options.driverPath;
-    DriverLibrary driver(driverPath);
+    const std::string driverPath = options.driverPath.empty()
+                                       ? kevra::DefaultLibraryPath(kevra::Variant::Simulator)
+                                       : options.driverPath;
+    kevra::Library driver(driverPath);
     Camera camera{driver};
-    camera.Check(driver.kevra_init(), "pl_kevra_init");
+    camera.Check(driver.pl_kevra_init(), "pl_kevra_init");
     char name[32] = {};
-    camera.Check(driver.cam_get_name(0, name), "pl_cam_get_name");
-    camera.Check(driver.cam_open(name, &camera.handle, 0), "pl_cam_open");
+    camera.Check(driver.pl_cam_get_name(0, name), "pl_cam_get_name");
+    camera.Check(driver.pl_cam_open(name, &camera.handle, 0), "pl_cam_open");
 
     if (options.listParams) {
         PrintParameters(driver, camera.handle, stdout);
@@ -186,7 +187,7 @@ int Run(const CaptureOptions &options) {
     const uint16_t columns = camera.Get<uint16_t>(SerialSizeParam);
     const uint16_t rows = camera.Get<uint16_t>(ParallelSizeParam);
     char ccdName[KEVRA_CCD_NAME_SIZE] = {};
-    camera.Check(driver.get_param(camera.handle, CcdNameParam, AttrCurrent, ccdName),
+    camera.Check(driver.pl_get_param(camera.handle, CcdNameParam, AttrCurrent, ccdName),
                  "pl_get_param");
     const int adcBits = camera.Get<int16_t>(AdcBitsParam);
     const int pixelTimeNs = camera.Get<uint16_t>(PixelTimeParam);
@@ -205,9 +206,9 @@ int Run(const CaptureOptions &options) {
                                         options.serialBin,  region.parallelStart,
                                         region.parallelEnd, options.parallelBin};
     uint32_t frameBytes = 0;
-    camera.Check(driver.exp_setup_seq(camera.handle, 1, 1, &exposureRegion,
-                                      options.gated ? ExposureGated : ExposureTimed,
-                                      options.exposureMs, &frameBytes),
+    camera.Check(driver.pl_exp_setup_seq(camera.handle, 1, 1, &exposureRegion,
+                                         options.gated ? ExposureGated : ExposureTimed,
+                                         options.exposureMs, &frameBytes),
                  "pl_exp_setup_seq");
     const uint32_t binnedColumns =
         (uint32_t(region.serialEnd) - region.serialStart + 1) / options.serialBin;
@@ -227,8 +228,8 @@ int Run(const CaptureOptions &options) {
             throw Interrupted();
         const auto startWall = std::chrono::system_clock::now();
         const auto start = std::chrono::steady_clock::now();
-        if (!driver.exp_start_seq(camera.handle, frame.data())) {
-            const int16_t code = driver.error_code();
+        if (!driver.pl_exp_start_seq(camera.handle, frame.data())) {
+            const int16_t code = driver.pl_error_code();
             std::string message = CameraError("pl_exp_start_seq", code).what();
             if (code == c0_cam_never_opened) {
                 // The driver reports a CCD of size 0, which means no configuration is stored.
@@ -248,7 +249,7 @@ int Run(const CaptureOptions &options) {
             const auto now = std::chrono::steady_clock::now();
             if (now > limit) {
                 progress.Clear();
-                driver.exp_abort(camera.handle, 1);
+                driver.pl_exp_abort(camera.handle, 1);
                 throw std::runtime_error("no frame arrived within " +
                                          std::to_string(options.waitLimitMs / 1000) +
                                          " s after the exposure; check the camera");
@@ -263,7 +264,7 @@ int Run(const CaptureOptions &options) {
             }
             progress.Show(line);
             uint32_t ignored = 0;
-            const kv_bool polled = driver.exp_check_status(camera.handle, &status, &ignored);
+            const kv_bool polled = driver.pl_exp_check_status(camera.handle, &status, &ignored);
             if (g_interrupted) {
                 progress.Clear();
                 throw Interrupted(); // the readout was cut short: whatever it holds is no frame
@@ -312,8 +313,8 @@ int Run(const CaptureOptions &options) {
         std::fflush(stdout);
         ++written;
     }
-    driver.cam_close(camera.handle);
-    driver.kevra_uninit();
+    driver.pl_cam_close(camera.handle);
+    driver.pl_kevra_uninit();
     if (!options.quiet) {
         std::fprintf(stderr, "%u frame%s written to %s\n", written, written == 1 ? "" : "s",
                      std::filesystem::absolute(options.outputDir).string().c_str());
