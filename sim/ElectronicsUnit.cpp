@@ -70,6 +70,38 @@ uint32_t ElectronicsUnit::Convert() {
     return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
 }
 
+uint32_t ElectronicsUnit::ReadConverter(dsp56k::BusCycle &cycle) {
+    // The converter completes one pixel time after its previous read, or at once.
+    const uint64_t pixelClocks =
+        uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
+    const uint64_t done = std::max(cycle.clock, adcReady_);
+    cycle.waitClocks += done - cycle.clock;
+    adcReady_ = done + pixelClocks;
+    return Convert();
+}
+
+dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t address) {
+    if (space != dsp56k::Space::Y) {
+        return {};
+    }
+    switch (address) {
+    case io::AdcRead:
+        return {.read = [](void *unit, uint16_t, dsp56k::BusCycle &cycle) -> dsp56k::Word {
+                    return static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
+                },
+                .device = this};
+    case io::FifoData:
+        return {.write =
+                    [](void *unit, uint16_t, dsp56k::Word value, dsp56k::BusCycle &) {
+                        static_cast<ElectronicsUnit *>(unit)->card_.PushPixel(
+                            static_cast<uint16_t>(value));
+                    },
+                .device = this};
+    default:
+        return {};
+    }
+}
+
 dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k::BusCycle &cycle) {
     if (space != dsp56k::Space::P && address >= ExternalRamStart && address < ExternalRamEnd) {
         return (space == dsp56k::Space::X ? externalX_ : externalY_)[address - ExternalRamStart];
@@ -78,15 +110,8 @@ dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k
         return 0; // nothing decodes there
     }
     switch (address) {
-    case io::AdcRead: {
-        // The converter completes one pixel time after its previous read, or at once.
-        const uint64_t pixelClocks =
-            uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
-        const uint64_t done = std::max(cycle.clock, adcReady_);
-        cycle.waitClocks += done - cycle.clock;
-        adcReady_ = done + pixelClocks;
-        return Convert();
-    }
+    case io::AdcRead:
+        return ReadConverter(cycle);
     case io::CardStatus: {
         uint32_t status = 0;
         status |= card_.GateOpen() ? io::CardGateOpen : 0;

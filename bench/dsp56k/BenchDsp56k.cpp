@@ -30,7 +30,8 @@ void reportRate(benchmark::State &state, std::uint64_t instructions) {
 // The two registers of the firmware's readout loop, as a device as cheap as can be, so that the
 // emulator's own cost is what is measured: a converter whose read stalls until its pixel is
 // ready (one pixel time after the previous read, as the unit's does) and the cable into a
-// 4096-word FIFO that wraps around.
+// 4096-word FIFO that wraps around. Like the electronics unit, it hands the core handlers of
+// its own for the two registers.
 class ConverterFifoBus final : public Bus {
 public:
     static constexpr std::uint16_t kAdcRead = 0xFFC7;  // Y: converter result
@@ -43,6 +44,19 @@ public:
     void write(Space space, std::uint16_t address, Word value, BusCycle &) override {
         if (space == Space::Y && address == kFifoData)
             push(value);
+    }
+    IoHandlers ioHandlers(Space space, std::uint16_t address) override {
+        if (space == Space::Y && address == kAdcRead)
+            return {.read =
+                        [](void *bus, std::uint16_t, BusCycle &cycle) {
+                            return static_cast<ConverterFifoBus *>(bus)->convert(cycle);
+                        },
+                    .device = this};
+        if (space == Space::Y && address == kFifoData)
+            return {.write = [](void *bus, std::uint16_t, Word value,
+                                BusCycle &) { static_cast<ConverterFifoBus *>(bus)->push(value); },
+                    .device = this};
+        return {};
     }
 
     std::uint64_t conversions() const { return conversions_; }

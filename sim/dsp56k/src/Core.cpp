@@ -17,6 +17,7 @@ int levelOf(std::uint32_t field) {
 } // namespace
 
 Impl::Impl(Bus &b) : bus(b) {
+    attachIo();
     hardwareReset(OperatingMode::SingleChip);
 }
 
@@ -162,10 +163,45 @@ void Impl::loopEnd() {
         r.la = h;
         r.lc = l;
         r.sr = static_cast<std::uint16_t>((r.sr & ~sr::LF) | stackedLf);
+        markLoopEnd(); // the enclosing loop's
     } else {
         --r.lc;
         r.pc = r.ssh[r.sp & 0xF];
     }
+}
+
+namespace {
+
+// The handler of an instruction that ends a DO loop: the instruction, then the loop end unless
+// it jumped (the run loop does not look at the loop at all).
+void runThenLoopEnd(Impl &c, const Decoded &d) {
+    c.jumped = false;
+    d.body(c, d);
+    if (!c.jumped && c.atLoopEnd())
+        c.loopEnd();
+    c.loopEndPending = false; // checked, once, as for every instruction
+}
+
+bool repeats(Form form) { // REP checks the loop end itself, after its repetitions
+    return form == Form::RepEa || form == Form::RepAa || form == Form::RepImm ||
+           form == Form::RepReg;
+}
+
+} // namespace
+
+void Impl::markIfLoopEnd(std::uint16_t pc, Decoded &d) const {
+    if (!d.body && !repeats(d.form) &&
+        static_cast<std::uint16_t>(pc + d.words) == static_cast<std::uint16_t>(r.la + 1)) {
+        d.body = d.exec;
+        d.exec = &runThenLoopEnd;
+    }
+}
+
+void Impl::markLoopEnd() {
+    // the loop's last word is LA: a one-word instruction there, or a two-word one just before
+    for (const std::uint16_t at : {r.la, static_cast<std::uint16_t>(r.la - 1)})
+        if (at < pInternalEnd && pcache[at].valid)
+            markIfLoopEnd(at, pcache[at]);
 }
 
 const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
@@ -178,8 +214,10 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
                 next >= pInternalEnd) { // extension word lies outside: decode afresh
                 scratch = decodeInstruction(pram[pc], readP(next));
                 d.valid = false;
+                markIfLoopEnd(pc, scratch);
                 return scratch;
             }
+            markIfLoopEnd(pc, d);
         }
         return d;
     }
@@ -187,6 +225,7 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
     scratch = decodeInstruction(op, 0);
     if (scratch.words == 2)
         scratch = decodeInstruction(op, readP(static_cast<std::uint16_t>(pc + 1)));
+    markIfLoopEnd(pc, scratch);
     return scratch;
 }
 
@@ -201,6 +240,7 @@ RunResult Impl::run(std::uint64_t until) {
         clk = std::max(clk, until);
         return RunResult{why, clk};
     };
+    markLoopEnd(); // LA may have been written through registers()
     for (;;) {
         if (stopRequested) {
             stopRequested = false;
@@ -243,12 +283,9 @@ RunResult Impl::run(std::uint64_t until) {
             curPc = pc;
             d = (pc < pInternalEnd && pcache[pc].valid) ? &pcache[pc] : &fetch(pc, scratch);
             ++instrSerial;
-            jumped = false;
             r.pc = static_cast<std::uint16_t>(pc + d->words);
-            d->exec(*this, *d);
+            d->exec(*this, *d); // a loop's last instruction checks the loop end (markLoopEnd)
             clk += d->clocks;
-            if ((r.sr & sr::LF) && r.pc == static_cast<std::uint16_t>(r.la + 1) && !jumped)
-                loopEnd();
             if (attention)
                 break;
         }
@@ -257,6 +294,12 @@ RunResult Impl::run(std::uint64_t until) {
 
         // after an instruction that needs more than the hot loop does
         attention = false;
+        if (loopEndPending) { // the instruction wrote LA and was not marked when it started
+            loopEndPending = false;
+            if (atLoopEnd())
+                loopEnd();
+        }
+        markLoopEnd(); // registers() may have written LA
         if (trace && d) {
             trace(TraceRecord{pc, d->op, d->ext, clk, disassemble(d->op, d->ext)});
         }

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace dsp56k {
@@ -18,6 +18,9 @@ using AluFn = void (*)(Impl &, Word opcode);
 // One pre-decoded instruction: handler, data ALU handler (parallel forms), operands, time.
 struct Decoded {
     ExecFn exec = nullptr;
+    // The instruction's own handler when it ends a DO loop: exec then runs it and checks the
+    // loop end after it (the run loop checks nothing; see Impl::markLoopEnd).
+    ExecFn body = nullptr;
     AluFn alu = nullptr;
     Word op = 0;
     Word ext = 0;
@@ -46,6 +49,24 @@ inline constexpr std::uint16_t Reset = 0x00, StackError = 0x02, Trace = 0x04, Sw
                                IrqA = 0x08, IrqB = 0x0A, HostReceive = 0x20, HostTransmit = 0x22,
                                Illegal = 0x3E;
 }
+
+// BCR wait-state fields (bit position of each 4-bit field).
+namespace bcrField {
+inline constexpr unsigned X = 12, Y = 8, P = 4, Io = 0;
+}
+
+// Where an access to X/Y:$FFC0-$FFFF goes, known once the instruction is decoded: a register the
+// core holds, a board register on the X page (on chip: no port A cycle), or one on the Y page
+// (a port A cycle with BCR's I/O wait states).
+enum class Io : std::uint8_t { Core, BoardX, BoardY };
+
+// The board's handlers for one I/O page address, as the core calls them.
+struct IoSlot {
+    Word (*read)(void *device, std::uint16_t address, BusCycle &cycle) = nullptr;
+    void *readDevice = nullptr;
+    void (*write)(void *device, std::uint16_t address, Word value, BusCycle &cycle) = nullptr;
+    void *writeDevice = nullptr;
+};
 
 // What the core does between instructions.
 enum class RunState : std::uint8_t {
@@ -127,6 +148,8 @@ struct Core::Impl {
     std::uint32_t bcr = 0xFFFF;                           // bus control: wait states
     std::uint32_t ipr = 0;                                // interrupt priority
     HostInterface hi;
+    // the board's registers of the I/O pages by their low six bits, handlers fixed at attach time
+    std::array<IoSlot, 64> ioX{}, ioY{};
 
     // run state
     RunState state = RunState::Running;
@@ -143,13 +166,14 @@ struct Core::Impl {
     bool running = false;      // inside run()
 
     // Signals of the instruction just executed to the run loop.
-    bool attention = false;     // something needs the slow path after the next instruction
-    bool jumped = false;        // the instruction changed the flow (no loop-end check)
-    bool spinning = false;      // the instruction jumped to itself on a poll
-    bool stopRequested = false; // the bus asked run() to return after this instruction
-    bool illegalTaken = false;  // the illegal-instruction interrupt was just taken
-    bool traceArmed = false;    // the instruction about to run started with SR.T set
-    std::uint16_t curPc = 0;    // address of the instruction being executed
+    bool attention = false;      // something needs the slow path after the next instruction
+    bool jumped = false;         // the instruction changed the flow (no loop-end check)
+    bool loopEndPending = false; // the instruction wrote LA: the slow path checks the loop end
+    bool spinning = false;       // the instruction jumped to itself on a poll
+    bool stopRequested = false;  // the bus asked run() to return after this instruction
+    bool illegalTaken = false;   // the illegal-instruction interrupt was just taken
+    bool traceArmed = false;     // the instruction about to run started with SR.T set
+    std::uint16_t curPc = 0;     // address of the instruction being executed
     std::function<void(const TraceRecord &)> trace;
 
     // --- run loop (Core.cpp)
@@ -157,8 +181,22 @@ struct Core::Impl {
     void hardwareReset(OperatingMode mode);
     void resetPeripherals();
     const Decoded &fetch(std::uint16_t pc, Decoded &scratch);
-    bool afterInstruction(const Decoded &d); // loop end, interrupts; false: stop running
     void loopEnd();
+    // The loop end is checked after an instruction that ends at LA + 1 (pc + words) and did not
+    // jump, as on the chip; the run loop pays nothing for it: the instructions that end there
+    // carry the check (markIfLoopEnd wraps their handler), marked whenever LA may have changed
+    // and as they are decoded. Marks stay (a stale one costs only its check). An instruction
+    // that writes LA itself is checked after it in the slow path (laWritten).
+    void markLoopEnd();
+    void markIfLoopEnd(std::uint16_t pc, Decoded &d) const;
+    void laWritten() {
+        markLoopEnd();
+        loopEndPending = true;
+        attention = true;
+    }
+    bool atLoopEnd() const { // after an instruction that did not jump
+        return (r.sr & sr::LF) && r.pc == static_cast<std::uint16_t>(r.la + 1);
+    }
     void updateRequests();
     bool serviceInterrupt(); // takes the highest acceptable pending interrupt, if any
     bool interruptAcceptable() const;
@@ -169,9 +207,7 @@ struct Core::Impl {
     void bootStep();
 
     // --- memory map (Memory.cpp)
-    // The on-chip registers of X:$FFC0-$FFFF that the core itself holds and that a read leaves
-    // as they are; nothing for the others (HRX, and what the board models).
-    std::optional<Word> controlRegister(std::uint16_t a) const;
+    void attachIo(); // asks the bus for its I/O page handlers
     Word readXSlow(std::uint16_t a);
     Word readYSlow(std::uint16_t a);
     void writeXSlow(std::uint16_t a, Word v);
@@ -199,6 +235,15 @@ struct Core::Impl {
             writeYSlow(a, v & 0xFFFFFF);
     }
     Word readMem(bool ySpace, std::uint16_t a) { return ySpace ? readY(a) : readX(a); }
+    // I/O page accesses by the low six bits of the address, the destination known in advance.
+    template <Io K> Word readIo(unsigned pp);
+    template <Io K> void writeIo(unsigned pp, Word v);
+    // A port A access has just ended: a second one in the same instruction costs a cycle more.
+    void externalAccessDone() {
+        if (extAccessSerial == instrSerial)
+            clk += 2;
+        extAccessSerial = instrSerial;
+    }
     void writeMem(bool ySpace, std::uint16_t a, Word v) {
         if (ySpace)
             writeY(a, v);
@@ -254,26 +299,92 @@ struct Core::Impl {
 // Data ALU opcode byte -> handler (nullptr = unassigned byte).
 AluFn aluHandler(std::uint8_t opcodeByte);
 
-inline std::optional<Word> Impl::controlRegister(std::uint16_t a) const {
-    switch (a) {
-    case 0xFFE0:
-        return pbc;
-    case 0xFFE1:
-        return pcc;
-    case 0xFFE2:
-        return pbddr;
-    case 0xFFE3:
-        return pcddr;
-    case 0xFFE8:
-        return hi.hcr();
-    case 0xFFE9:
-        return hi.hsr();
-    case 0xFFFE:
-        return bcr;
-    case 0xFFFF:
-        return ipr;
+// The registers of X:$FFC0-$FFFF that the core itself holds, by the address's low six bits;
+// no read handler: the board's.
+struct CoreRegister {
+    Word (*read)(Impl &) = nullptr;
+    void (*write)(Impl &, Word) = nullptr; // gets 24 bits
+    bool readHasEffects = false;           // a peek must not call read
+};
+inline constexpr std::array<CoreRegister, 64> kCoreRegisters = [] {
+    std::array<CoreRegister, 64> t{};
+    t[0x20] = {[](Impl &c) -> Word { return c.pbc; }, [](Impl &c, Word v) { c.pbc = v & 0x3; }};
+    t[0x21] = {[](Impl &c) -> Word { return c.pcc; }, [](Impl &c, Word v) { c.pcc = v & 0x1FF; }};
+    t[0x22] = {[](Impl &c) -> Word { return c.pbddr; },
+               [](Impl &c, Word v) { c.pbddr = v & 0x7FFF; }};
+    t[0x23] = {[](Impl &c) -> Word { return c.pcddr; },
+               [](Impl &c, Word v) { c.pcddr = v & 0x1FF; }};
+    t[0x28] = {[](Impl &c) -> Word { return c.hi.hcr(); },
+               [](Impl &c, Word v) {
+                   c.hi.setHcr(v);
+                   c.updateRequests();
+               }};
+    t[0x29] = {[](Impl &c) -> Word { return c.hi.hsr(); }, [](Impl &, Word) {}}; // read-only
+    t[0x2B] = {[](Impl &c) -> Word { // HRX; HTX when written
+                   const Word v = c.hi.readHrx();
+                   c.updateRequests();
+                   return v;
+               },
+               [](Impl &c, Word v) {
+                   c.hi.writeHtx(v);
+                   c.updateRequests();
+               },
+               true};
+    t[0x3E] = {[](Impl &c) -> Word { return c.bcr; }, [](Impl &c, Word v) { c.bcr = v & 0xFFFF; }};
+    t[0x3F] = {[](Impl &c) -> Word { return c.ipr; },
+               [](Impl &c, Word v) {
+                   c.ipr = v & 0xFFFF;
+                   c.updateRequests();
+               }};
+    return t;
+}();
+
+constexpr Io ioDestination(bool ySpace, unsigned pp) {
+    return ySpace ? Io::BoardY : kCoreRegisters[pp & 0x3F].read ? Io::Core : Io::BoardX;
+}
+
+template <Io K> Word Impl::readIo(unsigned pp) {
+    if constexpr (K == Io::Core) {
+        return kCoreRegisters[pp].read(*this);
+    } else {
+        const IoSlot &slot = K == Io::BoardY ? ioY[pp] : ioX[pp];
+        BusCycle cycle{clk, 0};
+        const Word v =
+            slot.read(slot.readDevice, static_cast<std::uint16_t>(0xFFC0 | pp), cycle) & 0xFFFFFF;
+        clk += cycle.waitClocks;
+        if constexpr (K == Io::BoardY) {
+            clk += (bcr >> bcrField::Io) & 0xF;
+            externalAccessDone();
+        }
+        return v;
+    }
+}
+
+template <Io K> void Impl::writeIo(unsigned pp, Word v) {
+    v &= 0xFFFFFF;
+    if constexpr (K == Io::Core) {
+        kCoreRegisters[pp].write(*this, v);
+    } else {
+        const IoSlot &slot = K == Io::BoardY ? ioY[pp] : ioX[pp];
+        BusCycle cycle{clk, 0};
+        slot.write(slot.writeDevice, static_cast<std::uint16_t>(0xFFC0 | pp), v, cycle);
+        clk += cycle.waitClocks;
+        if constexpr (K == Io::BoardY) {
+            clk += (bcr >> bcrField::Io) & 0xF;
+            externalAccessDone();
+        }
+    }
+}
+
+// For a handler chosen at decode time: calls pick with the destination as a constant.
+template <typename Pick> ExecFn forIo(Io destination, Pick pick) {
+    switch (destination) {
+    case Io::Core:
+        return pick(std::integral_constant<Io, Io::Core>{});
+    case Io::BoardX:
+        return pick(std::integral_constant<Io, Io::BoardX>{});
     default:
-        return std::nullopt;
+        return pick(std::integral_constant<Io, Io::BoardY>{});
     }
 }
 

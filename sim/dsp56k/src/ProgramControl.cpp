@@ -56,6 +56,7 @@ template <Count K> void doLoop(Impl &c, const Decoded &d) {
     c.push(c.r.pc, c.r.sr);
     c.r.la = static_cast<std::uint16_t>(d.ext);
     c.r.sr |= sr::LF;
+    c.laWritten();
 }
 
 template <Count K> void repeat(Impl &c, const Decoded &d) {
@@ -72,15 +73,21 @@ template <Count K> void repeat(Impl &c, const Decoded &d) {
     // The repetitions are counted here rather than in LC, which the program sees counting down:
     // a repeated DO or MOVEC that writes LC (undefined on the chip) must not restart the count.
     std::uint32_t remaining = !repeatable ? 1u : count == 0 ? 65536u : count;
+    // the repeated instruction without its loop-end check: REP and it are one instruction here
+    const ExecFn run = next.body ? next.body : next.exec;
+    c.jumped = false;
     do {
         c.r.lc = static_cast<std::uint16_t>(remaining);
         ++c.instrSerial;
         c.r.pc = static_cast<std::uint16_t>(at + next.words);
-        next.exec(c, next);
+        run(c, next);
         c.clk += next.clocks;
     } while (--remaining != 0);
     c.r.lc = saved;
     c.spinning = false;
+    if (!c.jumped && c.atLoopEnd())
+        c.loopEnd();
+    c.loopEndPending = false;
 }
 
 } // namespace
@@ -157,6 +164,7 @@ void enddo(Impl &c, const Decoded &) {
     c.r.la = h;
     c.r.lc = l;
     c.r.sr = static_cast<std::uint16_t>((c.r.sr & ~sr::LF) | stackedLf);
+    c.laWritten();
 }
 void repEa(Impl &c, const Decoded &d) {
     repeat<Count::Ea>(c, d);

@@ -148,6 +148,7 @@ void Impl::writeReg(unsigned code, Word v) {
         return;
     case reg::LA:
         r.la = static_cast<std::uint16_t>(v);
+        laWritten();
         return;
     case reg::LC:
         r.lc = static_cast<std::uint16_t>(v);
