@@ -86,16 +86,19 @@ dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t add
     }
     switch (address) {
     case io::AdcRead:
-        return {.read = [](void *unit, uint16_t, dsp56k::BusCycle &cycle) -> dsp56k::Word {
-                    return static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
+        return {.read = [](void *unit, uint64_t clock) -> dsp56k::IoRead {
+                    dsp56k::BusCycle cycle{clock, 0};
+                    const uint32_t code =
+                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
+                    return {code, cycle.waitClocks};
                 },
                 .device = this};
     case io::FifoData:
-        return {.write =
-                    [](void *unit, uint16_t, dsp56k::Word value, dsp56k::BusCycle &) {
-                        static_cast<ElectronicsUnit *>(unit)->card_.PushPixel(
-                            static_cast<uint16_t>(value));
-                    },
+        return {.write = [](void *unit, dsp56k::Word value, uint64_t) -> uint64_t {
+                    static_cast<ElectronicsUnit *>(unit)->card_.PushPixel(
+                        static_cast<uint16_t>(value));
+                    return 0;
+                },
                 .device = this};
     default:
         return {};

@@ -48,13 +48,17 @@ public:
     IoHandlers ioHandlers(Space space, std::uint16_t address) override {
         if (space == Space::Y && address == kAdcRead)
             return {.read =
-                        [](void *bus, std::uint16_t, BusCycle &cycle) {
-                            return static_cast<ConverterFifoBus *>(bus)->convert(cycle);
+                        [](void *bus, std::uint64_t clock) {
+                            BusCycle cycle{clock, 0};
+                            const Word value = static_cast<ConverterFifoBus *>(bus)->convert(cycle);
+                            return IoRead{value, cycle.waitClocks};
                         },
                     .device = this};
         if (space == Space::Y && address == kFifoData)
-            return {.write = [](void *bus, std::uint16_t, Word value,
-                                BusCycle &) { static_cast<ConverterFifoBus *>(bus)->push(value); },
+            return {.write = [](void *bus, Word value, std::uint64_t) -> std::uint64_t {
+                        static_cast<ConverterFifoBus *>(bus)->push(value);
+                        return 0;
+                    },
                     .device = this};
         return {};
     }

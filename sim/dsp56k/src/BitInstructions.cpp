@@ -83,10 +83,10 @@ template <bool JumpIfSet, bool Subroutine> void bitJumpOn(Impl &c, const Decoded
     const std::uint16_t target = static_cast<std::uint16_t>(d.ext);
     if constexpr (Subroutine) {
         c.pushReturn(c.r.pc);
-    } else if (target == c.curPc &&
+    } else if (target == c.runningAt(d) &&
                c.spinDetection) { // polling itself: only an outside event can change the bit
         c.spinning = true;
-        c.attention = true;
+        c.raiseAttention();
     }
     c.r.pc = target;
     c.jumped = true;
@@ -104,13 +104,14 @@ template <bool JumpIfSet, bool Subroutine, Io K> void bitJumpPp(Impl &c, const D
 Io ppDestination(Word op) {
     return ioDestination(op & 0x40, (op >> 8) & 0x3F);
 }
-template <BitOp B> ExecFn bitManipulatePpFor(Word op) {
-    return forIo(ppDestination(op),
-                 [](auto io) -> ExecFn { return &bitManipulatePp<B, decltype(io)::value>; });
+template <BitOp B> ExecFn bitManipulatePpFor(Word op, Variant variant) {
+    return forIo(ppDestination(op), [=](auto io) -> ExecFn {
+        return variantOf<&bitManipulatePp<B, decltype(io)::value>>(variant);
+    });
 }
-template <bool JumpIfSet, bool Subroutine> ExecFn bitJumpPpFor(Word op) {
-    return forIo(ppDestination(op), [](auto io) -> ExecFn {
-        return &bitJumpPp<JumpIfSet, Subroutine, decltype(io)::value>;
+template <bool JumpIfSet, bool Subroutine> ExecFn bitJumpPpFor(Word op, Variant variant) {
+    return forIo(ppDestination(op), [=](auto io) -> ExecFn {
+        return variantOf<&bitJumpPp<JumpIfSet, Subroutine, decltype(io)::value>>(variant);
     });
 }
 
@@ -124,8 +125,8 @@ void bchgEa(Impl &c, const Decoded &d) {
 void bchgAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Change, Operand::Aa>(c, d);
 }
-ExecFn bchgPpFor(Word op) {
-    return bitManipulatePpFor<BitOp::Change>(op);
+ExecFn bchgPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Change>(op, variant);
 }
 void bchgReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Change, Operand::Reg>(c, d);
@@ -136,8 +137,8 @@ void bclrEa(Impl &c, const Decoded &d) {
 void bclrAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Clear, Operand::Aa>(c, d);
 }
-ExecFn bclrPpFor(Word op) {
-    return bitManipulatePpFor<BitOp::Clear>(op);
+ExecFn bclrPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Clear>(op, variant);
 }
 void bclrReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Clear, Operand::Reg>(c, d);
@@ -148,8 +149,8 @@ void bsetEa(Impl &c, const Decoded &d) {
 void bsetAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Set, Operand::Aa>(c, d);
 }
-ExecFn bsetPpFor(Word op) {
-    return bitManipulatePpFor<BitOp::Set>(op);
+ExecFn bsetPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Set>(op, variant);
 }
 void bsetReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Set, Operand::Reg>(c, d);
@@ -160,8 +161,8 @@ void btstEa(Impl &c, const Decoded &d) {
 void btstAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Test, Operand::Aa>(c, d);
 }
-ExecFn btstPpFor(Word op) {
-    return bitManipulatePpFor<BitOp::Test>(op);
+ExecFn btstPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Test>(op, variant);
 }
 void btstReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Test, Operand::Reg>(c, d);
@@ -172,8 +173,8 @@ void jclrEa(Impl &c, const Decoded &d) {
 void jclrAa(Impl &c, const Decoded &d) {
     bitJump<false, false, Operand::Aa>(c, d);
 }
-ExecFn jclrPpFor(Word op) {
-    return bitJumpPpFor<false, false>(op);
+ExecFn jclrPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<false, false>(op, variant);
 }
 void jclrReg(Impl &c, const Decoded &d) {
     bitJump<false, false, Operand::Reg>(c, d);
@@ -184,8 +185,8 @@ void jsclrEa(Impl &c, const Decoded &d) {
 void jsclrAa(Impl &c, const Decoded &d) {
     bitJump<false, true, Operand::Aa>(c, d);
 }
-ExecFn jsclrPpFor(Word op) {
-    return bitJumpPpFor<false, true>(op);
+ExecFn jsclrPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<false, true>(op, variant);
 }
 void jsclrReg(Impl &c, const Decoded &d) {
     bitJump<false, true, Operand::Reg>(c, d);
@@ -196,8 +197,8 @@ void jsetEa(Impl &c, const Decoded &d) {
 void jsetAa(Impl &c, const Decoded &d) {
     bitJump<true, false, Operand::Aa>(c, d);
 }
-ExecFn jsetPpFor(Word op) {
-    return bitJumpPpFor<true, false>(op);
+ExecFn jsetPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<true, false>(op, variant);
 }
 void jsetReg(Impl &c, const Decoded &d) {
     bitJump<true, false, Operand::Reg>(c, d);
@@ -208,8 +209,8 @@ void jssetEa(Impl &c, const Decoded &d) {
 void jssetAa(Impl &c, const Decoded &d) {
     bitJump<true, true, Operand::Aa>(c, d);
 }
-ExecFn jssetPpFor(Word op) {
-    return bitJumpPpFor<true, true>(op);
+ExecFn jssetPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<true, true>(op, variant);
 }
 void jssetReg(Impl &c, const Decoded &d) {
     bitJump<true, true, Operand::Reg>(c, d);

@@ -6,9 +6,10 @@
 namespace dsp56k::exec {
 
 using Handler = void(Core::Impl &, const Decoded &);
+using Specialiser = ExecFn(Word opcode, Variant variant); // see SpecialiseFn
 
 // Parallel moves (ParallelMoves.cpp); each runs the data ALU opcode of its word as well.
-ExecFn moveXYByDirection(Word opcode); // the two halves' directions, chosen at decode time
+Specialiser moveXYByDirection; // the two halves' directions, chosen at decode time
 Handler moveLongEa, moveLongAa, moveMemoryEa, moveMemoryAa, moveNone, moveUpdate, moveRegister,
     moveImmediate, moveXR1, moveRY1, moveXR2, moveRY2;
 
@@ -16,10 +17,10 @@ Handler moveLongEa, moveLongAa, moveMemoryEa, moveMemoryAa, moveNone, moveUpdate
 // handler is chosen at decode time by the register's space and address.
 Handler bchgEa, bchgAa, bchgReg, bclrEa, bclrAa, bclrReg, bsetEa, bsetAa, bsetReg, btstEa, btstAa,
     btstReg;
-ExecFn bchgPpFor(Word), bclrPpFor(Word), bsetPpFor(Word), btstPpFor(Word);
+Specialiser bchgPpFor, bclrPpFor, bsetPpFor, btstPpFor;
 Handler jclrEa, jclrAa, jclrReg, jsclrEa, jsclrAa, jsclrReg, jsetEa, jsetAa, jsetReg, jssetEa,
     jssetAa, jssetReg;
-ExecFn jclrPpFor(Word), jsclrPpFor(Word), jsetPpFor(Word), jssetPpFor(Word);
+Specialiser jclrPpFor, jsclrPpFor, jsetPpFor, jssetPpFor;
 
 // Jumps, subroutines, loops and the processor's own control (ProgramControl.cpp).
 Handler jmpAbs, jmpEa, jccAbs, jccEa, jsrAbs, jsrEa, jsccAbs, jsccEa, rts, rti;
@@ -29,7 +30,7 @@ Handler andi, ori, nop, resetPeripherals, stop, wait, swi, illegal;
 // Register transfers: control registers, P memory, peripherals, LUA, Tcc (Transfers.cpp); MOVEP's
 // handler is chosen at decode time by the direction and the peripheral's space and address.
 Handler movecEa, movecAa, movecReg, movecImm, movemEa, movemAa, lua, tcc, tccR;
-ExecFn movepMemoryFor(Word), movepProgramFor(Word), movepRegisterFor(Word);
+Specialiser movepMemoryFor, movepProgramFor, movepRegisterFor;
 
 // Data ALU steps outside the parallel instructions (DataAlu.cpp).
 Handler div, norm;

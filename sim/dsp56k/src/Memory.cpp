@@ -11,22 +11,26 @@ namespace {
 constexpr unsigned kWaitX = bcrField::X, kWaitY = bcrField::Y, kWaitP = bcrField::P;
 
 // The bus's read() and write() for the I/O page addresses without handlers of their own.
-template <Space S> Word readThroughBus(void *bus, std::uint16_t address, BusCycle &cycle) {
-    return static_cast<Bus *>(bus)->read(S, address, cycle);
+IoRead readThroughBus(void *via, std::uint64_t clock) {
+    const auto &to = *static_cast<const ThroughBus *>(via);
+    BusCycle cycle{clock, 0};
+    const Word value = to.bus->read(to.space, to.address, cycle);
+    return {value, cycle.waitClocks};
 }
-template <Space S>
-void writeThroughBus(void *bus, std::uint16_t address, Word value, BusCycle &cycle) {
-    static_cast<Bus *>(bus)->write(S, address, value, cycle);
+std::uint64_t writeThroughBus(void *via, Word value, std::uint64_t clock) {
+    const auto &to = *static_cast<const ThroughBus *>(via);
+    BusCycle cycle{clock, 0};
+    to.bus->write(to.space, to.address, value, cycle);
+    return cycle.waitClocks;
 }
 
-template <Space S> IoSlot attachIoSlot(Bus &bus, std::uint16_t address) {
-    const IoHandlers handlers = bus.ioHandlers(S, address);
-    IoSlot slot{&readThroughBus<S>, &bus, &writeThroughBus<S>, &bus};
-    if (handlers.read)
-        slot.read = handlers.read, slot.readDevice = handlers.device;
-    if (handlers.write)
-        slot.write = handlers.write, slot.writeDevice = handlers.device;
-    return slot;
+void attachIoSlot(IoSlot &slot, ThroughBus &viaBus, Bus &bus, Space space, std::uint16_t address) {
+    viaBus = {&bus, space, address};
+    const IoHandlers handlers = bus.ioHandlers(space, address);
+    slot.read = handlers.read ? handlers.read : &readThroughBus;
+    slot.readDevice = handlers.read ? handlers.device : &viaBus;
+    slot.write = handlers.write ? handlers.write : &writeThroughBus;
+    slot.writeDevice = handlers.write ? handlers.device : &viaBus;
 }
 
 // Y:$0100-$01FF data ROM: one sine period, 256 points, as fractions.
@@ -49,9 +53,9 @@ const std::array<Word, 256> &sineRom() {
 void Impl::attachIo() {
     for (unsigned pp = 0; pp < 64; ++pp) {
         const auto address = static_cast<std::uint16_t>(0xFFC0 | pp);
-        ioY[pp] = attachIoSlot<Space::Y>(bus, address);
+        attachIoSlot(ioY[pp], viaBusY[pp], bus, Space::Y, address);
         if (ioDestination(false, pp) == Io::BoardX) // the core's own registers are never asked
-            ioX[pp] = attachIoSlot<Space::X>(bus, address);
+            attachIoSlot(ioX[pp], viaBusX[pp], bus, Space::X, address);
     }
 }
 

@@ -2,6 +2,7 @@
 // operand rules and handler in one row; and the 64K-entry decode table built from it.
 #include "OpcodeTable.h"
 
+#include "CoreImpl.h"
 #include "Handlers.h"
 
 #include <array>
@@ -152,10 +153,38 @@ const DecodeTable &decodeTable() {
     return table;
 }
 
+// The fixed rows' handlers in the chained variants, by row (nullptr where the row specialises).
+template <ExecFn F, Variant V> constexpr ExecFn fixedVariant() {
+    if constexpr (F == nullptr)
+        return nullptr;
+    else
+        return variantOf<F>(V);
+}
+template <Variant V, std::size_t... Row>
+constexpr std::array<ExecFn, sizeof...(Row)> fixedVariants(std::index_sequence<Row...>) {
+    return {fixedVariant<kForms[Row].exec.fixed, V>()...};
+}
+constexpr auto kRows = std::make_index_sequence<std::size(kForms)>{};
+constexpr auto kChained = fixedVariants<Variant::Chained>(kRows);
+constexpr auto kChainedEndingLoop = fixedVariants<Variant::ChainedEndingLoop>(kRows);
+
 } // namespace
 
 std::span<const InstructionForm> instructionForms() {
     return kForms;
+}
+
+ExecFn handlerFor(const InstructionForm &row, Word opcode, Variant variant) {
+    if (row.exec.specialise)
+        return row.exec.specialise(opcode, variant);
+    switch (variant) {
+    case Variant::Alone:
+        return row.exec.fixed;
+    case Variant::Chained:
+        return kChained[&row - kForms];
+    default:
+        return kChainedEndingLoop[&row - kForms];
+    }
 }
 
 const InstructionForm *findForm(Word opcode) {

@@ -96,11 +96,11 @@ void movepRegister(Impl &c, const Decoded &d) {
     const unsigned pp = d.op & 0x3F;
     if constexpr (ToPeripheral) {
         if constexpr (Reg != nullptr)
-            c.writeIo<K>(pp, c.r.*Reg);
+            c.writeIo<K, true>(pp, c.r.*Reg);
         else
-            c.writeIo<K>(pp, c.readReg((d.op >> 8) & 0x3F));
+            c.writeIo<K, true>(pp, c.readReg((d.op >> 8) & 0x3F));
     } else {
-        const Word v = c.readIo<K>(pp);
+        const Word v = c.readIo<K, true>(pp);
         if constexpr (Reg != nullptr)
             c.r.*Reg = v;
         else
@@ -108,18 +108,19 @@ void movepRegister(Impl &c, const Decoded &d) {
     }
 }
 
-template <bool ToPeripheral, Io K> ExecFn movepRegisterWith(unsigned code) {
+// Through X0..Y1 the move cannot write LA; through its code it can.
+template <bool ToPeripheral, Io K> ExecFn movepRegisterWith(unsigned code, Variant variant) {
     switch (code) {
     case reg::X0:
-        return &movepRegister<ToPeripheral, K, &Registers::x0>;
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::x0>, true>(variant);
     case reg::X1:
-        return &movepRegister<ToPeripheral, K, &Registers::x1>;
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::x1>, true>(variant);
     case reg::Y0:
-        return &movepRegister<ToPeripheral, K, &Registers::y0>;
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::y0>, true>(variant);
     case reg::Y1:
-        return &movepRegister<ToPeripheral, K, &Registers::y1>;
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::y1>, true>(variant);
     default:
-        return &movepRegister<ToPeripheral, K, nullptr>;
+        return variantOf<&movepRegister<ToPeripheral, K, nullptr>>(variant);
     }
 }
 
@@ -150,26 +151,29 @@ void movemAa(Impl &c, const Decoded &d) {
     movem<true>(c, d);
 }
 
-ExecFn movepMemoryFor(Word op) {
+ExecFn movepMemoryFor(Word op, Variant variant) {
     const bool toPeripheral = op & 0x8000;
     return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
-        return toPeripheral ? &movepMemory<true, decltype(io)::value>
-                            : &movepMemory<false, decltype(io)::value>;
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? variantOf<&movepMemory<true, K>>(variant)
+                            : variantOf<&movepMemory<false, K>>(variant);
     });
 }
-ExecFn movepProgramFor(Word op) {
+ExecFn movepProgramFor(Word op, Variant variant) {
     const bool toPeripheral = op & 0x8000;
     return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
-        return toPeripheral ? &movepProgram<true, decltype(io)::value>
-                            : &movepProgram<false, decltype(io)::value>;
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? variantOf<&movepProgram<true, K>>(variant)
+                            : variantOf<&movepProgram<false, K>>(variant);
     });
 }
-ExecFn movepRegisterFor(Word op) {
+ExecFn movepRegisterFor(Word op, Variant variant) {
     const bool toPeripheral = op & 0x8000;
     const unsigned code = (op >> 8) & 0x3F;
     return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
-        return toPeripheral ? movepRegisterWith<true, decltype(io)::value>(code)
-                            : movepRegisterWith<false, decltype(io)::value>(code);
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? movepRegisterWith<true, K>(code, variant)
+                            : movepRegisterWith<false, K>(code, variant);
     });
 }
 

@@ -16,14 +16,22 @@ struct BusCycle {
     std::uint64_t waitClocks = 0; // set by the device: clocks the access is stretched by
 };
 
+// What a register's own read handler gives back: the value, and the clocks the device stretches
+// the access by (as BusCycle::waitClocks).
+struct IoRead {
+    Word value = 0;
+    std::uint64_t waitClocks = 0;
+};
+
 // Handlers of the board's own for one register of the I/O pages, which the core calls directly
-// (no virtual call, no search by address) for every access to that register. They must do what
-// read() and write() would do there: the core no longer calls read() or write() for the register,
-// except to peek or poke it for a debugger. `address` is the register's; `device` is handed back.
+// (no virtual call, no search by address) for every access to that register: `clock` is the clock
+// at the access (as BusCycle::clock), a write handler returns its wait clocks, and `device` is
+// handed back. They must do what read() and write() would do there: the core no longer calls
+// read() or write() for the register, except to peek or poke it for a debugger.
 struct IoHandlers {
-    Word (*read)(void *device, std::uint16_t address, BusCycle &cycle) = nullptr; // or read()
-    void (*write)(void *device, std::uint16_t address, Word value,
-                  BusCycle &cycle) = nullptr; // or write()
+    IoRead (*read)(void *device, std::uint64_t clock) = nullptr; // nullptr: read()
+    std::uint64_t (*write)(void *device, Word value,
+                           std::uint64_t clock) = nullptr; // nullptr: write()
     void *device = nullptr;
 };
 
