@@ -181,7 +181,7 @@ struct Core::Impl {
     // The chain of instructions a handler runs on to (see runChained): it ends at this clock, set
     // by the run loop from its budget or to 0 by raiseAttention; every instruction takes at least
     // 2 clocks, so a chain is at most kChainClocks / 2 instructions long.
-    static constexpr std::uint64_t kChainClocks = 2048;
+    static constexpr std::uint64_t kChainClocks = 512;
     std::uint64_t chainUntil = 0;
     const Decoded *last = nullptr; // the instruction the chain ran last
 
