@@ -154,15 +154,15 @@ const DecodeTable &decodeTable() {
 }
 
 // The fixed rows' handlers in the chained variants, by row (nullptr where the row specialises).
-template <ExecFn F, Variant V> constexpr ExecFn fixedVariant() {
-    if constexpr (F == nullptr)
+template <std::size_t Row, Variant V> constexpr ExecFn fixedVariant() {
+    if constexpr (kForms[Row].exec.specialised)
         return nullptr;
     else
-        return variantOf<F>(V);
+        return variantOf<kForms[Row].exec.fixed>(V);
 }
 template <Variant V, std::size_t... Row>
 constexpr std::array<ExecFn, sizeof...(Row)> fixedVariants(std::index_sequence<Row...>) {
-    return {fixedVariant<kForms[Row].exec.fixed, V>()...};
+    return {fixedVariant<Row, V>()...};
 }
 constexpr auto kRows = std::make_index_sequence<std::size(kForms)>{};
 constexpr auto kChained = fixedVariants<Variant::Chained>(kRows);
@@ -175,7 +175,7 @@ std::span<const InstructionForm> instructionForms() {
 }
 
 ExecFn handlerFor(const InstructionForm &row, Word opcode, Variant variant) {
-    if (row.exec.specialise)
+    if (row.exec.specialised)
         return row.exec.specialise(opcode, variant);
     switch (variant) {
     case Variant::Alone:

@@ -121,8 +121,10 @@ using SpecialiseFn = ExecFn (*)(Word opcode, Variant variant);
 struct Handler {
     ExecFn fixed = nullptr;
     SpecialiseFn specialise = nullptr;
+    bool specialised = false; // (GCC's sanitizers do not let a function's address be compared
+                              // with null in a constant expression)
     constexpr Handler(ExecFn f) : fixed(f) {}
-    constexpr Handler(SpecialiseFn s) : specialise(s) {}
+    constexpr Handler(SpecialiseFn s) : specialise(s), specialised(true) {}
 };
 
 // How a form may use its MMMRRR effective-address field (bits 13-8).
