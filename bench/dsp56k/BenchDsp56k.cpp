@@ -89,7 +89,7 @@ void MovepConverterToFifo(benchmark::State &state) {
                 0x094607,           // movep y:<<$ffc7,y0
                 0x09C60A,           // movep y0,y:<<$ffca
                 0x0C0000});         // done: jmp <0
-    core.poke(Space::X, 0xFFFE, 0);     // BCR: no wait states, as the firmware sets it
+    core.poke(Space::X, 0xFFFE, 0); // BCR: no wait states, as the firmware sets it
     for (auto _ : state)
         core.run(core.clock() + kClocksPerRun);
     benchmark::DoNotOptimize(bus.lastPushed());
