@@ -70,6 +70,41 @@ uint32_t ElectronicsUnit::Convert() {
     return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
 }
 
+uint32_t ElectronicsUnit::ReadConverter(dsp56k::BusCycle &cycle) {
+    // The converter completes one pixel time after its previous read, or at once.
+    const uint64_t pixelClocks =
+        uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
+    const uint64_t done = std::max(cycle.clock, adcReady_);
+    cycle.waitClocks += done - cycle.clock;
+    adcReady_ = done + pixelClocks;
+    return Convert();
+}
+
+dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t address) {
+    if (space != dsp56k::Space::Y) {
+        return {};
+    }
+    switch (address) {
+    case io::AdcRead:
+        return {.read = [](void *unit, uint64_t clock) -> dsp56k::IoRead {
+                    dsp56k::BusCycle cycle{clock, 0};
+                    const uint32_t code =
+                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
+                    return {code, cycle.waitClocks};
+                },
+                .device = this};
+    case io::FifoData:
+        return {.write = [](void *unit, dsp56k::Word value, uint64_t) -> uint64_t {
+                    static_cast<ElectronicsUnit *>(unit)->card_.PushPixel(
+                        static_cast<uint16_t>(value));
+                    return 0;
+                },
+                .device = this};
+    default:
+        return {};
+    }
+}
+
 dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k::BusCycle &cycle) {
     if (space != dsp56k::Space::P && address >= ExternalRamStart && address < ExternalRamEnd) {
         return (space == dsp56k::Space::X ? externalX_ : externalY_)[address - ExternalRamStart];
@@ -78,15 +113,8 @@ dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k
         return 0; // nothing decodes there
     }
     switch (address) {
-    case io::AdcRead: {
-        // The converter completes one pixel time after its previous read, or at once.
-        const uint64_t pixelClocks =
-            uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
-        const uint64_t done = std::max(cycle.clock, adcReady_);
-        cycle.waitClocks += done - cycle.clock;
-        adcReady_ = done + pixelClocks;
-        return Convert();
-    }
+    case io::AdcRead:
+        return ReadConverter(cycle);
     case io::CardStatus: {
         uint32_t status = 0;
         status |= card_.GateOpen() ? io::CardGateOpen : 0;

@@ -52,6 +52,8 @@ public:
     dsp56k::Word read(dsp56k::Space space, uint16_t address, dsp56k::BusCycle &cycle) override;
     void write(dsp56k::Space space, uint16_t address, dsp56k::Word value,
                dsp56k::BusCycle &cycle) override;
+    // The readout loop's two registers, the converter and the FIFO, reached without read()/write().
+    dsp56k::IoHandlers ioHandlers(dsp56k::Space space, uint16_t address) override;
 
     // The DSP's reset (from the card, or power-up): registers to their reset values.
     // The charge in the CCD is kept.
@@ -70,6 +72,7 @@ private:
     }
     uint64_t RowClocks(uint64_t rows) const;
     uint32_t Convert();
+    uint32_t ReadConverter(dsp56k::BusCycle &cycle); // AdcRead: waits for the pixel, converts it
     void WriteRegister(uint16_t address, uint32_t value, dsp56k::BusCycle &cycle);
 
     CameraHead &head_;

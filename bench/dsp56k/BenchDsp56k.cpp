@@ -1,10 +1,12 @@
-// Emulated instructions per second: a host-flag polling loop, a DO loop of MAC with two moves, and
-// a DO loop of assorted data ALU operations with every common move class.
-// Targets on the 2-core build machine: 100 M/s polling, 40 M/s MAC, 40 M/s assorted.
+// Emulated DSP56001 instructions per second of processor time on the loops the firmware spends
+// its time in: the readout loop of MOVEPs from the converter to the FIFO, a host-flag polling
+// loop, a DO loop of MAC with two moves, and a DO loop of assorted data ALU operations with
+// every common move class.
+#include "BenchStatistics.h"
 #include "dsp56k/Core.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace {
@@ -20,6 +22,82 @@ void load(Core &core, std::initializer_list<Word> words) {
 
 constexpr std::uint64_t kClocksPerRun = 20'000'000; // one emulated second at 20 MHz
 
+void reportRate(benchmark::State &state, std::uint64_t instructions) {
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+
+// The two registers of the firmware's readout loop, as a device as cheap as can be, so that the
+// emulator's own cost is what is measured: a converter whose read stalls until its pixel is
+// ready (one pixel time after the previous read, as the unit's does) and the cable into a
+// 4096-word FIFO that wraps around. Like the electronics unit, it hands the core handlers of
+// its own for the two registers.
+class ConverterFifoBus final : public Bus {
+public:
+    static constexpr std::uint16_t kAdcRead = 0xFFC7;  // Y: converter result
+    static constexpr std::uint16_t kFifoData = 0xFFCA; // Y: a word down the cable
+    static constexpr std::uint64_t kPixelClocks = 40;  // 2 us at 20 MHz: the 500 kHz converter
+
+    Word read(Space space, std::uint16_t address, BusCycle &cycle) override {
+        return space == Space::Y && address == kAdcRead ? convert(cycle) : 0;
+    }
+    void write(Space space, std::uint16_t address, Word value, BusCycle &) override {
+        if (space == Space::Y && address == kFifoData)
+            push(value);
+    }
+    IoHandlers ioHandlers(Space space, std::uint16_t address) override {
+        if (space == Space::Y && address == kAdcRead)
+            return {.read =
+                        [](void *bus, std::uint64_t clock) {
+                            BusCycle cycle{clock, 0};
+                            const Word value = static_cast<ConverterFifoBus *>(bus)->convert(cycle);
+                            return IoRead{value, cycle.waitClocks};
+                        },
+                    .device = this};
+        if (space == Space::Y && address == kFifoData)
+            return {.write = [](void *bus, Word value, std::uint64_t) -> std::uint64_t {
+                        static_cast<ConverterFifoBus *>(bus)->push(value);
+                        return 0;
+                    },
+                    .device = this};
+        return {};
+    }
+
+    std::uint64_t conversions() const { return conversions_; }
+    std::uint16_t lastPushed() const { return fifo_[(pushed_ - 1) % fifo_.size()]; }
+
+private:
+    Word convert(BusCycle &cycle) {
+        const std::uint64_t done = std::max(cycle.clock, ready_);
+        cycle.waitClocks += done - cycle.clock;
+        ready_ = done + kPixelClocks;
+        return static_cast<Word>(++conversions_ & 0xFFFF);
+    }
+    void push(Word value) { fifo_[pushed_++ % fifo_.size()] = static_cast<std::uint16_t>(value); }
+
+    std::uint64_t ready_ = 0;
+    std::uint64_t conversions_ = 0;
+    std::uint64_t pushed_ = 0;
+    std::array<std::uint16_t, 4096> fifo_{};
+};
+
+// do #4095,done / movep y:<<$ffc7,y0 / movep y0,y:<<$ffca / done: jmp <0 -- opSerialRead's loop.
+void MovepConverterToFifo(benchmark::State &state) {
+    ConverterFifoBus bus;
+    Core core(bus);
+    load(core, {0x06FF8F, 0x000003, // do #4095,done
+                0x094607,           // movep y:<<$ffc7,y0
+                0x09C60A,           // movep y0,y:<<$ffca
+                0x0C0000});         // done: jmp <0
+    core.poke(Space::X, 0xFFFE, 0); // BCR: no wait states, as the firmware sets it
+    for (auto _ : state)
+        core.run(core.clock() + kClocksPerRun);
+    benchmark::DoNotOptimize(bus.lastPushed());
+    // two MOVEPs a conversion, and a DO and a JMP every 4095 conversions
+    reportRate(state, bus.conversions() * 2 + bus.conversions() / 4095 * 2);
+}
+BENCHMARK(MovepConverterToFifo)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+
 // jclr #0,x:$ffe9,* : waiting for a word from the host, emulated (spin detection off).
 void HostFlagPolling(benchmark::State &state) {
     EmptyBus bus;
@@ -32,12 +110,9 @@ void HostFlagPolling(benchmark::State &state) {
         core.run(before + kClocksPerRun);
         instructions += (core.clock() - before) / 6; // 6 clocks per JCLR
     }
-    state.counters["instructions/s"] =
-        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["ratio_to_target"] =
-        benchmark::Counter(static_cast<double>(instructions) / 100e6, benchmark::Counter::kIsRate);
+    reportRate(state, instructions);
 }
-BENCHMARK(HostFlagPolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostFlagPolling)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 // do #4095,end / mac y0,x0,a x:(r0)+,x0 y:(r4)+,y0 / end: jmp <0, over 256-word modulo buffers.
 void MacLoop(benchmark::State &state) {
@@ -60,12 +135,9 @@ void MacLoop(benchmark::State &state) {
         instructions += (core.clock() - before) * (4095 + 2) / kPassClocks;
     }
     benchmark::DoNotOptimize(core.registers().a);
-    state.counters["instructions/s"] =
-        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["ratio_to_target"] =
-        benchmark::Counter(static_cast<double>(instructions) / 40e6, benchmark::Counter::kIsRate);
+    reportRate(state, instructions);
 }
-BENCHMARK(MacLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(MacLoop)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 // do #4095 over eight parallel instructions (each a different data ALU handler and move class),
 // then jmp <0; address registers walk 256-word modulo buffers.
@@ -97,11 +169,8 @@ void AssortedAluLoop(benchmark::State &state) {
         instructions += (core.clock() - before) * (4095 * 8 + 2) / kPassClocks;
     }
     benchmark::DoNotOptimize(core.registers().b);
-    state.counters["instructions/s"] =
-        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["ratio_to_target"] =
-        benchmark::Counter(static_cast<double>(instructions) / 40e6, benchmark::Counter::kIsRate);
+    reportRate(state, instructions);
 }
-BENCHMARK(AssortedAluLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(AssortedAluLoop)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 } // namespace

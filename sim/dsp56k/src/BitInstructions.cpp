@@ -2,6 +2,8 @@
 #include "AguArithmetic.h"
 #include "Handlers.h"
 
+#include <optional>
+
 namespace dsp56k {
 namespace {
 
@@ -46,36 +48,71 @@ void writeOperand(Impl &c, const BitOperand &o, Word v) {
 
 enum class BitOp { Change, Clear, Set, Test };
 
-template <BitOp B, Operand O> void bitManipulate(Impl &c, const Decoded &d) {
-    const BitOperand o = bitOperand<O>(c, d);
-    const Word v = readOperand(c, o);
+// The operand's new value, or none for BTST; C takes the tested bit.
+template <BitOp B> std::optional<Word> bitResult(Impl &c, const Decoded &d, Word v) {
     const Word bit = Word{1} << (d.op & 0x1F);
     const bool wasSet = (v & bit) != 0;
     c.setCcr(sr::C, wasSet ? sr::C : 0);
     if constexpr (B == BitOp::Change)
-        writeOperand(c, o, v ^ bit);
+        return v ^ bit;
     else if constexpr (B == BitOp::Clear)
-        writeOperand(c, o, v & ~bit);
+        return v & ~bit;
     else if constexpr (B == BitOp::Set)
-        writeOperand(c, o, v | bit);
+        return v | bit;
+    else
+        return std::nullopt;
 }
 
-template <bool JumpIfSet, bool Subroutine, Operand O> void bitJump(Impl &c, const Decoded &d) {
+template <BitOp B, Operand O> void bitManipulate(Impl &c, const Decoded &d) {
     const BitOperand o = bitOperand<O>(c, d);
-    const Word v = readOperand(c, o);
+    if (const auto v = bitResult<B>(c, d, readOperand(c, o)))
+        writeOperand(c, o, *v);
+}
+
+// On an I/O register, whose space and address are fixed when the word is decoded.
+template <BitOp B, Io K> void bitManipulatePp(Impl &c, const Decoded &d) {
+    const unsigned pp = (d.op >> 8) & 0x3F;
+    if (const auto v = bitResult<B>(c, d, c.readIo<K>(pp)))
+        c.writeIo<K>(pp, *v);
+}
+
+template <bool JumpIfSet, bool Subroutine> void bitJumpOn(Impl &c, const Decoded &d, Word v) {
     const bool set = (v >> (d.op & 0x1F)) & 1;
     if (set != JumpIfSet)
         return;
     const std::uint16_t target = static_cast<std::uint16_t>(d.ext);
     if constexpr (Subroutine) {
         c.pushReturn(c.r.pc);
-    } else if (target == c.curPc &&
+    } else if (target == c.runningAt(d) &&
                c.spinDetection) { // polling itself: only an outside event can change the bit
         c.spinning = true;
-        c.attention = true;
+        c.raiseAttention();
     }
     c.r.pc = target;
     c.jumped = true;
+}
+
+template <bool JumpIfSet, bool Subroutine, Operand O> void bitJump(Impl &c, const Decoded &d) {
+    bitJumpOn<JumpIfSet, Subroutine>(c, d, readOperand(c, bitOperand<O>(c, d)));
+}
+
+template <bool JumpIfSet, bool Subroutine, Io K> void bitJumpPp(Impl &c, const Decoded &d) {
+    bitJumpOn<JumpIfSet, Subroutine>(c, d, c.readIo<K>((d.op >> 8) & 0x3F));
+}
+
+// The I/O register's destination of a bit instruction word (space S in bit 6, pp in bits 13-8).
+Io ppDestination(Word op) {
+    return ioDestination(op & 0x40, (op >> 8) & 0x3F);
+}
+template <BitOp B> ExecFn bitManipulatePpFor(Word op, Variant variant) {
+    return forIo(ppDestination(op), [=](auto io) -> ExecFn {
+        return variantOf<&bitManipulatePp<B, decltype(io)::value>>(variant);
+    });
+}
+template <bool JumpIfSet, bool Subroutine> ExecFn bitJumpPpFor(Word op, Variant variant) {
+    return forIo(ppDestination(op), [=](auto io) -> ExecFn {
+        return variantOf<&bitJumpPp<JumpIfSet, Subroutine, decltype(io)::value>>(variant);
+    });
 }
 
 } // namespace
@@ -88,8 +125,8 @@ void bchgEa(Impl &c, const Decoded &d) {
 void bchgAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Change, Operand::Aa>(c, d);
 }
-void bchgPp(Impl &c, const Decoded &d) {
-    bitManipulate<BitOp::Change, Operand::Pp>(c, d);
+ExecFn bchgPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Change>(op, variant);
 }
 void bchgReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Change, Operand::Reg>(c, d);
@@ -100,8 +137,8 @@ void bclrEa(Impl &c, const Decoded &d) {
 void bclrAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Clear, Operand::Aa>(c, d);
 }
-void bclrPp(Impl &c, const Decoded &d) {
-    bitManipulate<BitOp::Clear, Operand::Pp>(c, d);
+ExecFn bclrPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Clear>(op, variant);
 }
 void bclrReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Clear, Operand::Reg>(c, d);
@@ -112,8 +149,8 @@ void bsetEa(Impl &c, const Decoded &d) {
 void bsetAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Set, Operand::Aa>(c, d);
 }
-void bsetPp(Impl &c, const Decoded &d) {
-    bitManipulate<BitOp::Set, Operand::Pp>(c, d);
+ExecFn bsetPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Set>(op, variant);
 }
 void bsetReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Set, Operand::Reg>(c, d);
@@ -124,8 +161,8 @@ void btstEa(Impl &c, const Decoded &d) {
 void btstAa(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Test, Operand::Aa>(c, d);
 }
-void btstPp(Impl &c, const Decoded &d) {
-    bitManipulate<BitOp::Test, Operand::Pp>(c, d);
+ExecFn btstPpFor(Word op, Variant variant) {
+    return bitManipulatePpFor<BitOp::Test>(op, variant);
 }
 void btstReg(Impl &c, const Decoded &d) {
     bitManipulate<BitOp::Test, Operand::Reg>(c, d);
@@ -136,8 +173,8 @@ void jclrEa(Impl &c, const Decoded &d) {
 void jclrAa(Impl &c, const Decoded &d) {
     bitJump<false, false, Operand::Aa>(c, d);
 }
-void jclrPp(Impl &c, const Decoded &d) {
-    bitJump<false, false, Operand::Pp>(c, d);
+ExecFn jclrPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<false, false>(op, variant);
 }
 void jclrReg(Impl &c, const Decoded &d) {
     bitJump<false, false, Operand::Reg>(c, d);
@@ -148,8 +185,8 @@ void jsclrEa(Impl &c, const Decoded &d) {
 void jsclrAa(Impl &c, const Decoded &d) {
     bitJump<false, true, Operand::Aa>(c, d);
 }
-void jsclrPp(Impl &c, const Decoded &d) {
-    bitJump<false, true, Operand::Pp>(c, d);
+ExecFn jsclrPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<false, true>(op, variant);
 }
 void jsclrReg(Impl &c, const Decoded &d) {
     bitJump<false, true, Operand::Reg>(c, d);
@@ -160,8 +197,8 @@ void jsetEa(Impl &c, const Decoded &d) {
 void jsetAa(Impl &c, const Decoded &d) {
     bitJump<true, false, Operand::Aa>(c, d);
 }
-void jsetPp(Impl &c, const Decoded &d) {
-    bitJump<true, false, Operand::Pp>(c, d);
+ExecFn jsetPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<true, false>(op, variant);
 }
 void jsetReg(Impl &c, const Decoded &d) {
     bitJump<true, false, Operand::Reg>(c, d);
@@ -172,8 +209,8 @@ void jssetEa(Impl &c, const Decoded &d) {
 void jssetAa(Impl &c, const Decoded &d) {
     bitJump<true, true, Operand::Aa>(c, d);
 }
-void jssetPp(Impl &c, const Decoded &d) {
-    bitJump<true, true, Operand::Pp>(c, d);
+ExecFn jssetPpFor(Word op, Variant variant) {
+    return bitJumpPpFor<true, true>(op, variant);
 }
 void jssetReg(Impl &c, const Decoded &d) {
     bitJump<true, true, Operand::Reg>(c, d);

@@ -1,5 +1,6 @@
 // The run loop, reset and bootstrap, interrupt arbitration, and the public Core interface.
 #include "CoreImpl.h"
+#include "Handlers.h"
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@ int levelOf(std::uint32_t field) {
 } // namespace
 
 Impl::Impl(Bus &b) : bus(b) {
+    attachIo();
     hardwareReset(OperatingMode::SingleChip);
 }
 
@@ -37,7 +39,7 @@ void Impl::hardwareReset(OperatingMode mode) {
     for (auto &d : pcache)
         d.valid = false;
     hi.reset();
-    bcr = 0xFFFF;
+    setBcr(0xFFFF);
     state = RunState::Running;
     spinning = illegalTaken = traceArmed = false;
     fast = FastInterrupt{};
@@ -58,7 +60,7 @@ void Impl::hardwareReset(OperatingMode mode) {
         r.pc = 0;
         break;
     }
-    attention = true;
+    raiseAttention();
 }
 
 // The boot ROM's effect: words from HRX into P:$0000.., ended by the 512th word or by HF0.
@@ -94,7 +96,7 @@ void Impl::updateRequests() {
     requested.set(Interrupt::HostReceive, hostLevel && hi.receiveRequest());
     requested.set(Interrupt::HostTransmit, hostLevel && hi.transmitRequest());
     if (!requested.empty())
-        attention = true;
+        raiseAttention();
 }
 
 namespace {
@@ -149,23 +151,51 @@ bool Impl::serviceInterrupt() {
                          static_cast<std::uint8_t>(p.level)};
     r.pc = p.vector;
     updateRequests();
-    attention = true;
+    raiseAttention();
     return true;
 }
 
-void Impl::loopEnd() {
-    if (r.lc == 1) {
-        const std::uint16_t stackedLf = r.ssl[r.sp & 0xF] & sr::LF;
-        std::uint16_t h, l;
-        pop(h, l);
-        pop(h, l);
-        r.la = h;
-        r.lc = l;
-        r.sr = static_cast<std::uint16_t>((r.sr & ~sr::LF) | stackedLf);
-    } else {
-        --r.lc;
-        r.pc = r.ssh[r.sp & 0xF];
+void Impl::loopExit() {
+    const std::uint16_t stackedLf = r.ssl[r.sp & 0xF] & sr::LF;
+    std::uint16_t h, l;
+    pop(h, l);
+    pop(h, l);
+    r.la = h;
+    r.lc = l;
+    r.sr = static_cast<std::uint16_t>((r.sr & ~sr::LF) | stackedLf);
+    markLoopEnd(); // the enclosing loop's
+}
+
+namespace {
+
+bool repeats(Form form) { // REP checks the loop end itself, after its repetitions
+    return form == Form::RepEa || form == Form::RepAa || form == Form::RepImm ||
+           form == Form::RepReg;
+}
+
+} // namespace
+
+void Impl::markIfLoopEnd(std::uint16_t pc, Decoded &d) const {
+    if (!d.endsLoop && !repeats(d.form) &&
+        static_cast<std::uint16_t>(pc + d.words) == static_cast<std::uint16_t>(r.la + 1)) {
+        d.endsLoop = true;
+        const InstructionForm *row = d.form == Form::Unknown ? nullptr : findForm(d.op);
+        d.exec = row ? handlerFor(*row, d.op, Variant::ChainedEndingLoop)
+                     : variantOf<&exec::illegal>(Variant::ChainedEndingLoop);
     }
+}
+
+void Impl::markLoopEnd() {
+    // the loop's last word is LA: a one-word instruction there, or a two-word one just before
+    for (const std::uint16_t at : {r.la, static_cast<std::uint16_t>(r.la - 1)})
+        if (at < pInternalEnd && pcache[at].valid)
+            markIfLoopEnd(at, pcache[at]);
+}
+
+// Where the instruction sits: the address after it, and its loop-end mark.
+void Impl::place(std::uint16_t pc, Decoded &d) const {
+    d.nextPc = static_cast<std::uint16_t>(pc + d.words);
+    markIfLoopEnd(pc, d);
 }
 
 const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
@@ -178,8 +208,10 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
                 next >= pInternalEnd) { // extension word lies outside: decode afresh
                 scratch = decodeInstruction(pram[pc], readP(next));
                 d.valid = false;
+                place(pc, scratch);
                 return scratch;
             }
+            place(pc, d);
         }
         return d;
     }
@@ -187,6 +219,7 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
     scratch = decodeInstruction(op, 0);
     if (scratch.words == 2)
         scratch = decodeInstruction(op, readP(static_cast<std::uint16_t>(pc + 1)));
+    place(pc, scratch);
     return scratch;
 }
 
@@ -201,6 +234,7 @@ RunResult Impl::run(std::uint64_t until) {
         clk = std::max(clk, until);
         return RunResult{why, clk};
     };
+    markLoopEnd(); // LA may have been written through registers()
     for (;;) {
         if (stopRequested) {
             stopRequested = false;
@@ -240,23 +274,29 @@ RunResult Impl::run(std::uint64_t until) {
         std::uint16_t pc = 0;
         while (clk < until) {
             pc = r.pc;
-            curPc = pc;
-            d = (pc < pInternalEnd && pcache[pc].valid) ? &pcache[pc] : &fetch(pc, scratch);
+            d = &instructionAt(pc, scratch);
             ++instrSerial;
-            jumped = false;
-            r.pc = static_cast<std::uint16_t>(pc + d->words);
+            r.pc = d->nextPc;
+            chainUntil = attention ? 0 : std::min(until, clk + kChainClocks);
+            // the instruction, its clocks and the instructions after it (runChained); a loop's
+            // last instruction checks the loop's end (markLoopEnd)
             d->exec(*this, *d);
-            clk += d->clocks;
-            if ((r.sr & sr::LF) && r.pc == static_cast<std::uint16_t>(r.la + 1) && !jumped)
-                loopEnd();
+            d = last;
             if (attention)
                 break;
         }
         if (!attention)
             continue;
+        pc = static_cast<std::uint16_t>(d->nextPc - d->words);
 
         // after an instruction that needs more than the hot loop does
         attention = false;
+        if (loopEndPending) { // the instruction wrote LA and was not marked when it started
+            loopEndPending = false;
+            if (atLoopEnd())
+                loopEnd();
+        }
+        markLoopEnd(); // registers() may have written LA
         if (trace && d) {
             trace(TraceRecord{pc, d->op, d->ext, clk, disassemble(d->op, d->ext)});
         }
@@ -276,7 +316,7 @@ RunResult Impl::run(std::uint64_t until) {
                     const std::uint64_t cost = std::max<std::uint64_t>(d->clocks, 2);
                     clk += ((until - clk + cost - 1) / cost) * cost;
                 }
-                attention = true;
+                raiseAttention();
                 return RunResult{StopReason::IdleSpin, clk};
             }
         }
@@ -288,7 +328,8 @@ RunResult Impl::run(std::uint64_t until) {
         }
         // the next instruction is traced if it starts with T set outside an interrupt vector
         traceArmed = (r.sr & sr::T) && !fast.active;
-        attention = attention || fast.active || !requested.empty() || (r.sr & sr::T) || trace;
+        if (attention || fast.active || !requested.empty() || (r.sr & sr::T) || trace)
+            raiseAttention();
     }
 }
 
@@ -326,7 +367,7 @@ std::uint64_t Core::clock() const {
 void Core::requestStop() {
     if (impl_->running) {
         impl_->stopRequested = true;
-        impl_->attention = true;
+        impl_->raiseAttention();
     }
 }
 void Core::setIdleSpinDetection(bool enabled) {
@@ -334,7 +375,7 @@ void Core::setIdleSpinDetection(bool enabled) {
 }
 void Core::setTrace(std::function<void(const TraceRecord &)> sink) {
     impl_->trace = std::move(sink);
-    impl_->attention = true;
+    impl_->raiseAttention();
 }
 
 std::uint8_t Core::hostRead(unsigned reg) {
@@ -363,7 +404,7 @@ void Core::setIrqB(bool asserted) {
 }
 
 Registers &Core::registers() {
-    impl_->attention = true;
+    impl_->raiseAttention();
     return impl_->r;
 }
 const Registers &Core::registers() const {

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace dsp56k {
@@ -17,18 +17,22 @@ using AluFn = void (*)(Impl &, Word opcode);
 
 // One pre-decoded instruction: handler, data ALU handler (parallel forms), operands, time.
 struct Decoded {
-    ExecFn exec = nullptr;
+    ExecFn exec = nullptr; // chained: as the run loop runs it (Variant::Chained...)
     AluFn alu = nullptr;
     Word op = 0;
     Word ext = 0;
+    std::uint16_t nextPc = 0; // the address after the instruction
     std::uint8_t words = 1;
     std::uint8_t clocks = 2; // oscillator clocks, without wait states or stalls
     Form form = Form::Unknown;
     bool valid = false;
+    bool endsLoop = false; // exec checks the end of a DO loop (Impl::markIfLoopEnd)
 };
 
 // Builds the decoded form of one instruction word (illegal forms get the illegal handler).
 Decoded decodeInstruction(Word opcode, Word extension);
+// The instruction's effect alone (Variant::Alone), as REP runs it.
+ExecFn aloneHandler(const Decoded &d);
 
 // Register codes of the 6-bit register field.
 namespace reg {
@@ -46,6 +50,31 @@ inline constexpr std::uint16_t Reset = 0x00, StackError = 0x02, Trace = 0x04, Sw
                                IrqA = 0x08, IrqB = 0x0A, HostReceive = 0x20, HostTransmit = 0x22,
                                Illegal = 0x3E;
 }
+
+// BCR wait-state fields (bit position of each 4-bit field).
+namespace bcrField {
+inline constexpr unsigned X = 12, Y = 8, P = 4, Io = 0;
+}
+
+// Where an access to X/Y:$FFC0-$FFFF goes, known once the instruction is decoded: a register the
+// core holds, a board register on the X page (on chip: no port A cycle), or one on the Y page
+// (a port A cycle with BCR's I/O wait states).
+enum class Io : std::uint8_t { Core, BoardX, BoardY };
+
+// The board's handlers for one I/O page address, as the core calls them: the board's own, or its
+// read() and write() through viaBus.
+struct IoSlot {
+    IoRead (*read)(void *device, std::uint64_t clock) = nullptr;
+    void *readDevice = nullptr;
+    std::uint64_t (*write)(void *device, Word value, std::uint64_t clock) = nullptr;
+    void *writeDevice = nullptr;
+};
+// The device of the handlers that call read() and write().
+struct ThroughBus {
+    Bus *bus = nullptr;
+    Space space = Space::Y;
+    std::uint16_t address = 0;
+};
 
 // What the core does between instructions.
 enum class RunState : std::uint8_t {
@@ -125,8 +154,16 @@ struct Core::Impl {
     // on-chip peripherals the core implements
     std::uint32_t pbc = 0, pcc = 0, pbddr = 0, pcddr = 0; // port control/direction
     std::uint32_t bcr = 0xFFFF;                           // bus control: wait states
-    std::uint32_t ipr = 0;                                // interrupt priority
+    std::uint32_t ioWaitStates = 0xF;                     // BCR's I/O field, for the I/O page
+    void setBcr(Word v) {
+        bcr = v & 0xFFFF;
+        ioWaitStates = (bcr >> bcrField::Io) & 0xF;
+    }
+    std::uint32_t ipr = 0; // interrupt priority
     HostInterface hi;
+    // the board's registers of the I/O pages by their low six bits, handlers fixed at attach time
+    std::array<IoSlot, 64> ioX{}, ioY{};
+    std::array<ThroughBus, 64> viaBusX{}, viaBusY{};
 
     // run state
     RunState state = RunState::Running;
@@ -141,24 +178,64 @@ struct Core::Impl {
     FastInterrupt fast;
     bool spinDetection = true; // option: skip idle polling loops
     bool running = false;      // inside run()
+    // The chain of instructions a handler runs on to (see runChained): it ends at this clock, set
+    // by the run loop from its budget or to 0 by raiseAttention; every instruction takes at least
+    // 2 clocks, so a chain is at most kChainClocks / 2 instructions long.
+    static constexpr std::uint64_t kChainClocks = 512;
+    std::uint64_t chainUntil = 0;
+    const Decoded *last = nullptr; // the instruction the chain ran last
 
     // Signals of the instruction just executed to the run loop.
-    bool attention = false;     // something needs the slow path after the next instruction
-    bool jumped = false;        // the instruction changed the flow (no loop-end check)
-    bool spinning = false;      // the instruction jumped to itself on a poll
-    bool stopRequested = false; // the bus asked run() to return after this instruction
-    bool illegalTaken = false;  // the illegal-instruction interrupt was just taken
-    bool traceArmed = false;    // the instruction about to run started with SR.T set
-    std::uint16_t curPc = 0;    // address of the instruction being executed
+    bool attention = false; // something needs the slow path after the next instruction
+    void raiseAttention() { // (the running chain of instructions ends with this one)
+        attention = true;
+        chainUntil = 0;
+    }
+    bool jumped = false;         // the instruction changed the flow (no loop-end check)
+    bool loopEndPending = false; // the instruction wrote LA: the slow path checks the loop end
+    bool spinning = false;       // the instruction jumped to itself on a poll
+    bool stopRequested = false;  // the bus asked run() to return after this instruction
+    bool illegalTaken = false;   // the illegal-instruction interrupt was just taken
+    bool traceArmed = false;     // the instruction about to run started with SR.T set
     std::function<void(const TraceRecord &)> trace;
 
     // --- run loop (Core.cpp)
     RunResult run(std::uint64_t until);
     void hardwareReset(OperatingMode mode);
     void resetPeripherals();
-    const Decoded &fetch(std::uint16_t pc, Decoded &scratch);
-    bool afterInstruction(const Decoded &d); // loop end, interrupts; false: stop running
-    void loopEnd();
+    const Decoded &fetch(std::uint16_t pc, Decoded &scratch); // decodes what is not cached
+    const Decoded &instructionAt(std::uint16_t pc, Decoded &scratch) {
+        return pc < pInternalEnd && pcache[pc].valid ? pcache[pc] : fetch(pc, scratch);
+    }
+    void loopEnd() { // at the loop's end: the next pass, or out of the loop after the last
+        if (r.lc == 1) {
+            loopExit();
+        } else {
+            --r.lc;
+            r.pc = r.ssh[r.sp & 0xF];
+        }
+    }
+    void loopExit();
+    // The loop end is checked after an instruction that ends at LA + 1 (pc + words) and did not
+    // jump, as on the chip; the run loop pays nothing for it: the instructions that end there
+    // carry the check (markIfLoopEnd wraps their handler), marked whenever LA may have changed
+    // and as they are decoded. Marks stay (a stale one costs only its check). An instruction
+    // that writes LA itself is checked after it in the slow path (laWritten).
+    void markLoopEnd();
+    void markIfLoopEnd(std::uint16_t pc, Decoded &d) const;
+    void place(std::uint16_t pc, Decoded &d) const;
+    void laWritten() {
+        markLoopEnd();
+        loopEndPending = true;
+        raiseAttention();
+    }
+    // The address of the running instruction, for its handler until it changes PC.
+    std::uint16_t runningAt(const Decoded &d) const {
+        return static_cast<std::uint16_t>(r.pc - d.words);
+    }
+    bool atLoopEnd() const { // after an instruction that did not jump
+        return (r.sr & sr::LF) && r.pc == static_cast<std::uint16_t>(r.la + 1);
+    }
     void updateRequests();
     bool serviceInterrupt(); // takes the highest acceptable pending interrupt, if any
     bool interruptAcceptable() const;
@@ -169,9 +246,7 @@ struct Core::Impl {
     void bootStep();
 
     // --- memory map (Memory.cpp)
-    // The on-chip registers of X:$FFC0-$FFFF that the core itself holds and that a read leaves
-    // as they are; nothing for the others (HRX, and what the board models).
-    std::optional<Word> controlRegister(std::uint16_t a) const;
+    void attachIo(); // asks the bus for its I/O page handlers
     Word readXSlow(std::uint16_t a);
     Word readYSlow(std::uint16_t a);
     void writeXSlow(std::uint16_t a, Word v);
@@ -199,6 +274,17 @@ struct Core::Impl {
             writeYSlow(a, v & 0xFFFFFF);
     }
     Word readMem(bool ySpace, std::uint16_t a) { return ySpace ? readY(a) : readX(a); }
+    // I/O page accesses by the low six bits of the address, the destination known in advance.
+    // OnlyAccess: the instruction makes no other port A access (MOVEP with a register).
+    template <Io K, bool OnlyAccess = false> Word readIo(unsigned pp);
+    template <Io K, bool OnlyAccess = false> void writeIo(unsigned pp, Word v);
+    template <Io K, bool OnlyAccess> void stretch(std::uint64_t waitClocks);
+    // A port A access has just ended: a second one in the same instruction costs a cycle more.
+    void externalAccessDone() {
+        if (extAccessSerial == instrSerial)
+            clk += 2;
+        extAccessSerial = instrSerial;
+    }
     void writeMem(bool ySpace, std::uint16_t a, Word v) {
         if (ySpace)
             writeY(a, v);
@@ -254,26 +340,143 @@ struct Core::Impl {
 // Data ALU opcode byte -> handler (nullptr = unassigned byte).
 AluFn aluHandler(std::uint8_t opcodeByte);
 
-inline std::optional<Word> Impl::controlRegister(std::uint16_t a) const {
-    switch (a) {
-    case 0xFFE0:
-        return pbc;
-    case 0xFFE1:
-        return pcc;
-    case 0xFFE2:
-        return pbddr;
-    case 0xFFE3:
-        return pcddr;
-    case 0xFFE8:
-        return hi.hcr();
-    case 0xFFE9:
-        return hi.hsr();
-    case 0xFFFE:
-        return bcr;
-    case 0xFFFF:
-        return ipr;
+// The registers of X:$FFC0-$FFFF that the core itself holds, by the address's low six bits;
+// no read handler: the board's.
+struct CoreRegister {
+    Word (*read)(Impl &) = nullptr;
+    void (*write)(Impl &, Word) = nullptr; // gets 24 bits
+    bool readHasEffects = false;           // a peek must not call read
+};
+inline constexpr std::array<CoreRegister, 64> kCoreRegisters = [] {
+    std::array<CoreRegister, 64> t{};
+    t[0x20] = {[](Impl &c) -> Word { return c.pbc; }, [](Impl &c, Word v) { c.pbc = v & 0x3; }};
+    t[0x21] = {[](Impl &c) -> Word { return c.pcc; }, [](Impl &c, Word v) { c.pcc = v & 0x1FF; }};
+    t[0x22] = {[](Impl &c) -> Word { return c.pbddr; },
+               [](Impl &c, Word v) { c.pbddr = v & 0x7FFF; }};
+    t[0x23] = {[](Impl &c) -> Word { return c.pcddr; },
+               [](Impl &c, Word v) { c.pcddr = v & 0x1FF; }};
+    t[0x28] = {[](Impl &c) -> Word { return c.hi.hcr(); },
+               [](Impl &c, Word v) {
+                   c.hi.setHcr(v);
+                   c.updateRequests();
+               }};
+    t[0x29] = {[](Impl &c) -> Word { return c.hi.hsr(); }, [](Impl &, Word) {}}; // read-only
+    t[0x2B] = {[](Impl &c) -> Word { // HRX; HTX when written
+                   const Word v = c.hi.readHrx();
+                   c.updateRequests();
+                   return v;
+               },
+               [](Impl &c, Word v) {
+                   c.hi.writeHtx(v);
+                   c.updateRequests();
+               },
+               true};
+    t[0x3E] = {[](Impl &c) -> Word { return c.bcr; }, [](Impl &c, Word v) { c.setBcr(v); }};
+    t[0x3F] = {[](Impl &c) -> Word { return c.ipr; },
+               [](Impl &c, Word v) {
+                   c.ipr = v & 0xFFFF;
+                   c.updateRequests();
+               }};
+    return t;
+}();
+
+constexpr Io ioDestination(bool ySpace, unsigned pp) {
+    return ySpace ? Io::BoardY : kCoreRegisters[pp & 0x3F].read ? Io::Core : Io::BoardX;
+}
+
+// The clock after a board register's access: the device's wait clocks, and on the Y page BCR's
+// I/O wait states and a cycle for a second port A access in the instruction (none where the access
+// is the instruction's only one). The clock is written only when it moves (mostly it does not).
+template <Io K, bool OnlyAccess> void Impl::stretch(std::uint64_t waitClocks) {
+    if constexpr (K == Io::BoardY) {
+        waitClocks += ioWaitStates;
+        if constexpr (!OnlyAccess) {
+            if (extAccessSerial == instrSerial)
+                waitClocks += 2;
+        }
+        extAccessSerial = instrSerial;
+    }
+    if (waitClocks != 0)
+        clk += waitClocks;
+}
+
+template <Io K, bool OnlyAccess> Word Impl::readIo(unsigned pp) {
+    if constexpr (K == Io::Core) {
+        return kCoreRegisters[pp].read(*this);
+    } else {
+        const IoSlot &slot = K == Io::BoardY ? ioY[pp] : ioX[pp];
+        const IoRead got = slot.read(slot.readDevice, clk);
+        stretch<K, OnlyAccess>(got.waitClocks);
+        return got.value & 0xFFFFFF;
+    }
+}
+
+template <Io K, bool OnlyAccess> void Impl::writeIo(unsigned pp, Word v) {
+    v &= 0xFFFFFF;
+    if constexpr (K == Io::Core) {
+        kCoreRegisters[pp].write(*this, v);
+    } else {
+        const IoSlot &slot = K == Io::BoardY ? ioY[pp] : ioX[pp];
+        stretch<K, OnlyAccess>(slot.write(slot.writeDevice, v, clk));
+    }
+}
+
+// The last instruction of a DO loop: the instruction, then the loop end unless it jumped (see
+// Impl::markLoopEnd; the run loop does not look at the loop).
+// Simple: F neither jumps nor writes LA, which spares the bookkeeping for those.
+template <ExecFn F, bool Simple = false> void thenLoopEnd(Impl &c, const Decoded &d) {
+    if constexpr (Simple) {
+        F(c, d);
+        if (c.atLoopEnd())
+            c.loopEnd();
+    } else {
+        c.jumped = false;
+        F(c, d);
+        if (!c.jumped && c.atLoopEnd())
+            c.loopEnd();
+        c.loopEndPending = false; // checked, once, as after every instruction
+    }
+}
+// An instruction as the run loop runs it, after which it runs the next one itself while it can:
+// the next instruction is a call in tail position (a jump, once compiled), so that the handlers
+// pass the processor on without returning to the loop for each instruction. The chain ends where
+// the run loop has something to do (attention, the budget, an instruction not in the cache) and
+// after kChainClocks, which bounds the stack should the calls not become jumps.
+template <ExecFn F> void runChained(Impl &c, const Decoded &d) {
+    F(c, d);
+    c.clk += d.clocks;
+    const std::uint16_t pc = c.r.pc;
+    if (c.clk >= c.chainUntil || pc >= c.pInternalEnd || !c.pcache[pc].valid) {
+        c.last = &d;
+        return;
+    }
+    const Decoded &next = c.pcache[pc];
+    ++c.instrSerial;
+    c.r.pc = next.nextPc;
+    return next.exec(c, next);
+}
+
+// For a specialiser: handler F in the variant asked for. Simple as for thenLoopEnd.
+template <ExecFn F, bool Simple = false> constexpr ExecFn variantOf(Variant variant) {
+    switch (variant) {
+    case Variant::Alone:
+        return F;
+    case Variant::Chained:
+        return &runChained<F>;
     default:
-        return std::nullopt;
+        return &runChained<&thenLoopEnd<F, Simple>>;
+    }
+}
+
+// For a handler chosen at decode time: calls pick with the destination as a constant.
+template <typename Pick> ExecFn forIo(Io destination, Pick pick) {
+    switch (destination) {
+    case Io::Core:
+        return pick(std::integral_constant<Io, Io::Core>{});
+    case Io::BoardX:
+        return pick(std::integral_constant<Io, Io::BoardX>{});
+    default:
+        return pick(std::integral_constant<Io, Io::BoardY>{});
     }
 }
 

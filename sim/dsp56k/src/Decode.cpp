@@ -87,7 +87,7 @@ Decoded decodeInstruction(Word op, Word ext) {
     }
     if (!ok) { // unassigned: the illegal-instruction interrupt, in ILLEGAL's time
         d.form = Form::Unknown;
-        d.exec = &exec::illegal;
+        d.exec = variantOf<&exec::illegal>(Variant::Chained);
         d.alu = nullptr;
         d.clocks = 8;
         return d;
@@ -100,8 +100,13 @@ Decoded decodeInstruction(Word op, Word ext) {
         d.clocks = static_cast<std::uint8_t>(d.clocks + eaExtraClocks(ea));
     }
     d.ext = d.words == 2 ? (ext & 0xFFFFFF) : 0;
-    d.exec = f->exec.forWord(d.op);
+    d.exec = handlerFor(*f, d.op, Variant::Chained);
     return d;
+}
+
+ExecFn aloneHandler(const Decoded &d) {
+    const InstructionForm *row = d.form == Form::Unknown ? nullptr : findForm(d.op);
+    return row ? handlerFor(*row, d.op, Variant::Alone) : &exec::illegal;
 }
 
 unsigned instructionWords(Word opcode) {

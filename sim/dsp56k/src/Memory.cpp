@@ -8,8 +8,30 @@
 namespace dsp56k {
 namespace {
 
-// BCR wait-state fields (bit position of each 4-bit field).
-constexpr unsigned kWaitX = 12, kWaitY = 8, kWaitP = 4, kWaitIo = 0;
+constexpr unsigned kWaitX = bcrField::X, kWaitY = bcrField::Y, kWaitP = bcrField::P;
+
+// The bus's read() and write() for the I/O page addresses without handlers of their own.
+IoRead readThroughBus(void *via, std::uint64_t clock) {
+    const auto &to = *static_cast<const ThroughBus *>(via);
+    BusCycle cycle{clock, 0};
+    const Word value = to.bus->read(to.space, to.address, cycle);
+    return {value, cycle.waitClocks};
+}
+std::uint64_t writeThroughBus(void *via, Word value, std::uint64_t clock) {
+    const auto &to = *static_cast<const ThroughBus *>(via);
+    BusCycle cycle{clock, 0};
+    to.bus->write(to.space, to.address, value, cycle);
+    return cycle.waitClocks;
+}
+
+void attachIoSlot(IoSlot &slot, ThroughBus &viaBus, Bus &bus, Space space, std::uint16_t address) {
+    viaBus = {&bus, space, address};
+    const IoHandlers handlers = bus.ioHandlers(space, address);
+    slot.read = handlers.read ? handlers.read : &readThroughBus;
+    slot.readDevice = handlers.read ? handlers.device : &viaBus;
+    slot.write = handlers.write ? handlers.write : &writeThroughBus;
+    slot.writeDevice = handlers.write ? handlers.device : &viaBus;
+}
 
 // Y:$0100-$01FF data ROM: one sine period, 256 points, as fractions.
 const std::array<Word, 256> &sineRom() {
@@ -28,14 +50,21 @@ const std::array<Word, 256> &sineRom() {
 
 } // namespace
 
+void Impl::attachIo() {
+    for (unsigned pp = 0; pp < 64; ++pp) {
+        const auto address = static_cast<std::uint16_t>(0xFFC0 | pp);
+        attachIoSlot(ioY[pp], viaBusY[pp], bus, Space::Y, address);
+        if (ioDestination(false, pp) == Io::BoardX) // the core's own registers are never asked
+            attachIoSlot(ioX[pp], viaBusX[pp], bus, Space::X, address);
+    }
+}
+
 Word Impl::busRead(Space s, std::uint16_t a, unsigned waitShift) {
     BusCycle cycle{clk, 0};
     const Word v = bus.read(s, a, cycle) & 0xFFFFFF;
     clk += cycle.waitClocks + ((bcr >> waitShift) & 0xF);
     // port A carries one access per instruction cycle; each further one stretches the instruction
-    if (extAccessSerial == instrSerial)
-        clk += 2;
-    extAccessSerial = instrSerial;
+    externalAccessDone();
     return v;
 }
 
@@ -43,25 +72,15 @@ void Impl::busWrite(Space s, std::uint16_t a, Word v, unsigned waitShift) {
     BusCycle cycle{clk, 0};
     bus.write(s, a, v & 0xFFFFFF, cycle);
     clk += cycle.waitClocks + ((bcr >> waitShift) & 0xF);
-    if (extAccessSerial == instrSerial)
-        clk += 2;
-    extAccessSerial = instrSerial;
+    externalAccessDone();
 }
 
+// The I/O pages go to the core's registers or the board's handlers by their address's low six bits
+// (see readIo, writeIo).
 Word Impl::readXSlow(std::uint16_t a) {
     if (a >= 0xFFC0) {
-        if (const auto v = controlRegister(a))
-            return *v;
-        if (a == 0xFFEB) {
-            const Word v = hi.readHrx();
-            updateRequests();
-            return v;
-        }
-        // on-chip, but modelled by the board (ports' data, SSI, SCI)
-        BusCycle cycle{clk, 0};
-        const Word v = bus.read(Space::X, a, cycle) & 0xFFFFFF;
-        clk += cycle.waitClocks;
-        return v;
+        const unsigned pp = a & 0x3F;
+        return ioDestination(false, pp) == Io::Core ? readIo<Io::Core>(pp) : readIo<Io::BoardX>(pp);
     }
     if (a < 0x200 && (r.omr & 0x04))
         return 0; // the mu-law/A-law ROM is not modelled
@@ -70,43 +89,12 @@ Word Impl::readXSlow(std::uint16_t a) {
 
 void Impl::writeXSlow(std::uint16_t a, Word v) {
     if (a >= 0xFFC0) {
-        switch (a) {
-        case 0xFFE0:
-            pbc = v & 0x3;
-            return;
-        case 0xFFE1:
-            pcc = v & 0x1FF;
-            return;
-        case 0xFFE2:
-            pbddr = v & 0x7FFF;
-            return;
-        case 0xFFE3:
-            pcddr = v & 0x1FF;
-            return;
-        case 0xFFE8:
-            hi.setHcr(v);
-            updateRequests();
-            return;
-        case 0xFFE9: // HSR is read-only
-            return;
-        case 0xFFEB:
-            hi.writeHtx(v);
-            updateRequests();
-            return;
-        case 0xFFFE:
-            bcr = v & 0xFFFF;
-            return;
-        case 0xFFFF:
-            ipr = v & 0xFFFF;
-            updateRequests();
-            return;
-        default: {
-            BusCycle cycle{clk, 0};
-            bus.write(Space::X, a, v, cycle);
-            clk += cycle.waitClocks;
-            return;
-        }
-        }
+        const unsigned pp = a & 0x3F;
+        if (ioDestination(false, pp) == Io::Core)
+            writeIo<Io::Core>(pp, v);
+        else
+            writeIo<Io::BoardX>(pp, v);
+        return;
     }
     if (a < 0x200 && (r.omr & 0x04))
         return; // ROM
@@ -114,15 +102,21 @@ void Impl::writeXSlow(std::uint16_t a, Word v) {
 }
 
 Word Impl::readYSlow(std::uint16_t a) {
+    if (a >= 0xFFC0)
+        return readIo<Io::BoardY>(a & 0x3F);
     if (a < 0x200 && (r.omr & 0x04))
         return sineRom()[a & 0xFF];
-    return busRead(Space::Y, a, a >= 0xFFC0 ? kWaitIo : kWaitY);
+    return busRead(Space::Y, a, kWaitY);
 }
 
 void Impl::writeYSlow(std::uint16_t a, Word v) {
+    if (a >= 0xFFC0) {
+        writeIo<Io::BoardY>(a & 0x3F, v);
+        return;
+    }
     if (a < 0x200 && (r.omr & 0x04))
         return;
-    busWrite(Space::Y, a, v, a >= 0xFFC0 ? kWaitIo : kWaitY);
+    busWrite(Space::Y, a, v, kWaitY);
 }
 
 Word Impl::readP(std::uint16_t a) {
@@ -156,10 +150,11 @@ Word Impl::peekMem(Space s, std::uint16_t a) {
         if (a < 256)
             return xram[a];
         if (a >= 0xFFC0) {
-            if (const auto v = controlRegister(a))
-                return *v;
-            if (a == 0xFFEB)
-                return hi.peekHrx(); // without the read's side effects
+            const CoreRegister &core = kCoreRegisters[a & 0x3F];
+            if (core.readHasEffects)
+                return hi.peekHrx(); // HRX, without the read's side effects
+            if (core.read)
+                return core.read(*this);
         } else if (a < 0x200 && (r.omr & 0x04)) {
             return 0;
         }

@@ -2,6 +2,7 @@
 // operand rules and handler in one row; and the 64K-entry decode table built from it.
 #include "OpcodeTable.h"
 
+#include "CoreImpl.h"
 #include "Handlers.h"
 
 #include <array>
@@ -40,19 +41,19 @@ constexpr InstructionForm kForms[] = {
     {"00000000iiiiiiii111110EE", Ori, 1, 2, Ea::None, Check::EE, &ori},
     {"0000101101MMMRRR0S0bbbbb", BchgEa, 1, 4, Ea::Memory, Check::None, &bchgEa},
     {"0000101100aaaaaa0S0bbbbb", BchgAa, 1, 4, Ea::None, Check::None, &bchgAa},
-    {"0000101110pppppp0S0bbbbb", BchgPp, 1, 4, Ea::None, Check::None, &bchgPp},
+    {"0000101110pppppp0S0bbbbb", BchgPp, 1, 4, Ea::None, Check::None, &bchgPpFor},
     {"0000101111DDDDDD010bbbbb", BchgReg, 1, 4, Ea::None, Check::Reg6, &bchgReg},
     {"0000101001MMMRRR0S0bbbbb", BclrEa, 1, 4, Ea::Memory, Check::None, &bclrEa},
     {"0000101000aaaaaa0S0bbbbb", BclrAa, 1, 4, Ea::None, Check::None, &bclrAa},
-    {"0000101010pppppp0S0bbbbb", BclrPp, 1, 4, Ea::None, Check::None, &bclrPp},
+    {"0000101010pppppp0S0bbbbb", BclrPp, 1, 4, Ea::None, Check::None, &bclrPpFor},
     {"0000101011DDDDDD010bbbbb", BclrReg, 1, 4, Ea::None, Check::Reg6, &bclrReg},
     {"0000101001MMMRRR0S1bbbbb", BsetEa, 1, 4, Ea::Memory, Check::None, &bsetEa},
     {"0000101000aaaaaa0S1bbbbb", BsetAa, 1, 4, Ea::None, Check::None, &bsetAa},
-    {"0000101010pppppp0S1bbbbb", BsetPp, 1, 4, Ea::None, Check::None, &bsetPp},
+    {"0000101010pppppp0S1bbbbb", BsetPp, 1, 4, Ea::None, Check::None, &bsetPpFor},
     {"0000101011DDDDDD011bbbbb", BsetReg, 1, 4, Ea::None, Check::Reg6, &bsetReg},
     {"0000101101MMMRRR0S1bbbbb", BtstEa, 1, 4, Ea::Memory, Check::None, &btstEa},
     {"0000101100aaaaaa0S1bbbbb", BtstAa, 1, 4, Ea::None, Check::None, &btstAa},
-    {"0000101110pppppp0S1bbbbb", BtstPp, 1, 4, Ea::None, Check::None, &btstPp},
+    {"0000101110pppppp0S1bbbbb", BtstPp, 1, 4, Ea::None, Check::None, &btstPpFor},
     {"0000101111DDDDDD011bbbbb", BtstReg, 1, 4, Ea::None, Check::Reg6, &btstReg},
     {"000000011000000001JJd000", Div, 1, 2, Ea::None, Check::None, &div},
     {"0000011001MMMRRR0S000000", DoEa, 2, 6, Ea::NoExtension, Check::None, &doEa},
@@ -65,7 +66,7 @@ constexpr InstructionForm kForms[] = {
     {"0000101011MMMRRR1010CCCC", JccEa, 1, 4, Ea::Memory, Check::None, &jccEa},
     {"0000101001MMMRRR1S0bbbbb", JclrEa, 2, 6, Ea::NoExtension, Check::None, &jclrEa},
     {"0000101000aaaaaa1S0bbbbb", JclrAa, 2, 6, Ea::None, Check::None, &jclrAa},
-    {"0000101010pppppp1S0bbbbb", JclrPp, 2, 6, Ea::None, Check::None, &jclrPp},
+    {"0000101010pppppp1S0bbbbb", JclrPp, 2, 6, Ea::None, Check::None, &jclrPpFor},
     {"0000101011DDDDDD000bbbbb", JclrReg, 2, 6, Ea::None, Check::Reg6, &jclrReg},
     {"000011000000aaaaaaaaaaaa", JmpAbs, 1, 4, Ea::None, Check::None, &jmpAbs},
     {"0000101011MMMRRR10000000", JmpEa, 1, 4, Ea::Memory, Check::None, &jmpEa},
@@ -73,17 +74,17 @@ constexpr InstructionForm kForms[] = {
     {"0000101111MMMRRR1010CCCC", JsccEa, 1, 4, Ea::Memory, Check::None, &jsccEa},
     {"0000101101MMMRRR1S0bbbbb", JsclrEa, 2, 6, Ea::NoExtension, Check::None, &jsclrEa},
     {"0000101100aaaaaa1S0bbbbb", JsclrAa, 2, 6, Ea::None, Check::None, &jsclrAa},
-    {"0000101110pppppp1S0bbbbb", JsclrPp, 2, 6, Ea::None, Check::None, &jsclrPp},
+    {"0000101110pppppp1S0bbbbb", JsclrPp, 2, 6, Ea::None, Check::None, &jsclrPpFor},
     {"0000101111DDDDDD000bbbbb", JsclrReg, 2, 6, Ea::None, Check::Reg6, &jsclrReg},
     {"0000101001MMMRRR1S1bbbbb", JsetEa, 2, 6, Ea::NoExtension, Check::None, &jsetEa},
     {"0000101000aaaaaa1S1bbbbb", JsetAa, 2, 6, Ea::None, Check::None, &jsetAa},
-    {"0000101010pppppp1S1bbbbb", JsetPp, 2, 6, Ea::None, Check::None, &jsetPp},
+    {"0000101010pppppp1S1bbbbb", JsetPp, 2, 6, Ea::None, Check::None, &jsetPpFor},
     {"0000101011DDDDDD001bbbbb", JsetReg, 2, 6, Ea::None, Check::Reg6, &jsetReg},
     {"000011010000aaaaaaaaaaaa", JsrAbs, 1, 4, Ea::None, Check::None, &jsrAbs},
     {"0000101111MMMRRR10000000", JsrEa, 1, 4, Ea::Memory, Check::None, &jsrEa},
     {"0000101101MMMRRR1S1bbbbb", JssetEa, 2, 6, Ea::NoExtension, Check::None, &jssetEa},
     {"0000101100aaaaaa1S1bbbbb", JssetAa, 2, 6, Ea::None, Check::None, &jssetAa},
-    {"0000101110pppppp1S1bbbbb", JssetPp, 2, 6, Ea::None, Check::None, &jssetPp},
+    {"0000101110pppppp1S1bbbbb", JssetPp, 2, 6, Ea::None, Check::None, &jssetPpFor},
     {"0000101111DDDDDD001bbbbb", JssetReg, 2, 6, Ea::None, Check::Reg6, &jssetReg},
     {"00000100010MMRRR0001dddd", Lua, 1, 4, Ea::None, Check::None, &lua},
     {"00000101W1MMMRRR0s1ddddd", MovecEa, 1, 2, Ea::ByDirection, Check::Control, &movecEa},
@@ -92,9 +93,9 @@ constexpr InstructionForm kForms[] = {
     {"00000101iiiiiiii101ddddd", MovecImm, 1, 2, Ea::None, Check::Control, &movecImm},
     {"00000111W1MMMRRR10dddddd", MovemEa, 1, 6, Ea::Memory, Check::Reg6Low, &movemEa},
     {"00000111W0aaaaaa00dddddd", MovemAa, 1, 6, Ea::None, Check::Reg6Low, &movemAa},
-    {"0000100sW1MMMRRR1Spppppp", MovepMem, 1, 4, Ea::ByDirection, Check::None, &movepMemory},
-    {"0000100sW1MMMRRR01pppppp", MovepP, 1, 6, Ea::Memory, Check::None, &movepProgram},
-    {"0000100sW1dddddd00pppppp", MovepReg, 1, 4, Ea::None, Check::Reg6, &movepRegister},
+    {"0000100sW1MMMRRR1Spppppp", MovepMem, 1, 4, Ea::ByDirection, Check::None, &movepMemoryFor},
+    {"0000100sW1MMMRRR01pppppp", MovepP, 1, 6, Ea::Memory, Check::None, &movepProgramFor},
+    {"0000100sW1dddddd00pppppp", MovepReg, 1, 4, Ea::None, Check::Reg6, &movepRegisterFor},
     {"000000000000000000000000", Nop, 1, 2, Ea::None, Check::None, &nop},
     {"0000000111011RRR0001d101", Norm, 1, 2, Ea::None, Check::None, &norm},
     {"0000011001MMMRRR0S100000", RepEa, 1, 4, Ea::Memory, Check::None, &repEa},
@@ -152,10 +153,38 @@ const DecodeTable &decodeTable() {
     return table;
 }
 
+// The fixed rows' handlers in the chained variants, by row (nullptr where the row specialises).
+template <std::size_t Row, Variant V> constexpr ExecFn fixedVariant() {
+    if constexpr (kForms[Row].exec.specialised)
+        return nullptr;
+    else
+        return variantOf<kForms[Row].exec.fixed>(V);
+}
+template <Variant V, std::size_t... Row>
+constexpr std::array<ExecFn, sizeof...(Row)> fixedVariants(std::index_sequence<Row...>) {
+    return {fixedVariant<Row, V>()...};
+}
+constexpr auto kRows = std::make_index_sequence<std::size(kForms)>{};
+constexpr auto kChained = fixedVariants<Variant::Chained>(kRows);
+constexpr auto kChainedEndingLoop = fixedVariants<Variant::ChainedEndingLoop>(kRows);
+
 } // namespace
 
 std::span<const InstructionForm> instructionForms() {
     return kForms;
+}
+
+ExecFn handlerFor(const InstructionForm &row, Word opcode, Variant variant) {
+    if (row.exec.specialised)
+        return row.exec.specialise(opcode, variant);
+    switch (variant) {
+    case Variant::Alone:
+        return row.exec.fixed;
+    case Variant::Chained:
+        return kChained[&row - kForms];
+    default:
+        return kChainedEndingLoop[&row - kForms];
+    }
 }
 
 const InstructionForm *findForm(Word opcode) {

@@ -108,16 +108,23 @@ enum class Form : std::uint8_t {
 
 struct Decoded;
 using ExecFn = void (*)(Core::Impl &, const Decoded &);
+// The forms of a handler. Alone: the instruction's effect only (REP runs it so). Chained: as the
+// run loop runs it: the effect, the clock, then on to the next cached instruction itself (see
+// Core::Impl::runChained). ChainedEndingLoop: the same with the check of the DO loop's end after
+// the effect, for the last instruction of a loop (see Core::Impl::markLoopEnd).
+enum class Variant : std::uint8_t { Alone, Chained, ChainedEndingLoop };
+
 // Picks the handler for one instruction word at decode time (operand fields known then).
-using SpecialiseFn = ExecFn (*)(Word opcode);
+using SpecialiseFn = ExecFn (*)(Word opcode, Variant variant);
 
 // What a row runs: one handler for every word of the form, or a choice made per word.
 struct Handler {
     ExecFn fixed = nullptr;
     SpecialiseFn specialise = nullptr;
+    bool specialised = false; // (GCC's sanitizers do not let a function's address be compared
+                              // with null in a constant expression)
     constexpr Handler(ExecFn f) : fixed(f) {}
-    constexpr Handler(SpecialiseFn s) : specialise(s) {}
-    ExecFn forWord(Word opcode) const { return fixed ? fixed : specialise(opcode); }
+    constexpr Handler(SpecialiseFn s) : specialise(s), specialised(true) {}
 };
 
 // How a form may use its MMMRRR effective-address field (bits 13-8).
@@ -268,6 +275,9 @@ std::span<const InstructionForm> instructionForms();
 // The row of an instruction word (nullptr: no form has these fixed bits), through a table
 // indexed by bits 23-8 built once.
 const InstructionForm *findForm(Word opcode);
+// The handler of an instruction word of the row, in the variant asked for: the row's, or the one
+// the row picks for the word.
+ExecFn handlerFor(const InstructionForm &row, Word opcode, Variant variant);
 Form decodeForm(Word opcode);
 
 } // namespace dsp56k

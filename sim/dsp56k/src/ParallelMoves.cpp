@@ -143,10 +143,18 @@ template <bool YSpace> void moveClass2(Impl &c, const Decoded &d) {
 
 namespace exec {
 
-ExecFn moveXYByDirection(Word op) {
-    static constexpr ExecFn kByDirection[4] = {&moveXY<false, false>, &moveXY<true, false>,
-                                               &moveXY<false, true>, &moveXY<true, true>};
-    return kByDirection[((op >> 15) & 1) | ((op >> 21) & 2)];
+// XY moves only reach X0, X1, Y0, Y1, A and B: they neither jump nor write LA.
+ExecFn moveXYByDirection(Word op, Variant variant) {
+    switch (((op >> 15) & 1) | ((op >> 21) & 2)) {
+    case 0:
+        return variantOf<&moveXY<false, false>, true>(variant);
+    case 1:
+        return variantOf<&moveXY<true, false>, true>(variant);
+    case 2:
+        return variantOf<&moveXY<false, true>, true>(variant);
+    default:
+        return variantOf<&moveXY<true, true>, true>(variant);
+    }
 }
 void moveLongEa(Impl &c, const Decoded &d) {
     moveLong<false>(c, d);

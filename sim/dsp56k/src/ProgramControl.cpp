@@ -6,10 +6,10 @@
 namespace dsp56k {
 namespace {
 
-void jumpTo(Impl &c, std::uint16_t target) {
-    if (target == c.curPc && !c.fast.active && c.spinDetection) {
+void jumpTo(Impl &c, const Decoded &d, std::uint16_t target) {
+    if (target == c.runningAt(d) && !c.fast.active && c.spinDetection) {
         c.spinning = true;
-        c.attention = true;
+        c.raiseAttention();
     }
     c.r.pc = target;
     c.jumped = true;
@@ -56,6 +56,7 @@ template <Count K> void doLoop(Impl &c, const Decoded &d) {
     c.push(c.r.pc, c.r.sr);
     c.r.la = static_cast<std::uint16_t>(d.ext);
     c.r.sr |= sr::LF;
+    c.laWritten();
 }
 
 template <Count K> void repeat(Impl &c, const Decoded &d) {
@@ -64,7 +65,6 @@ template <Count K> void repeat(Impl &c, const Decoded &d) {
     const std::uint16_t at = c.r.pc;
     Decoded scratch;
     const Decoded next = c.fetch(at, scratch); // a copy: the instruction may rewrite P memory
-    c.curPc = at;
     // A REP after REP cannot be repeated (undefined on the chip): it runs once, so that two
     // counts of 65536 never hold the emulator for 2^32 instructions in one step.
     const bool repeatable = next.form != Form::RepEa && next.form != Form::RepAa &&
@@ -72,15 +72,21 @@ template <Count K> void repeat(Impl &c, const Decoded &d) {
     // The repetitions are counted here rather than in LC, which the program sees counting down:
     // a repeated DO or MOVEC that writes LC (undefined on the chip) must not restart the count.
     std::uint32_t remaining = !repeatable ? 1u : count == 0 ? 65536u : count;
+    // the repeated instruction alone: REP and it are one instruction for the loop end and the run
+    const ExecFn run = aloneHandler(next);
+    c.jumped = false;
     do {
         c.r.lc = static_cast<std::uint16_t>(remaining);
         ++c.instrSerial;
         c.r.pc = static_cast<std::uint16_t>(at + next.words);
-        next.exec(c, next);
+        run(c, next);
         c.clk += next.clocks;
     } while (--remaining != 0);
     c.r.lc = saved;
     c.spinning = false;
+    if (!c.jumped && c.atLoopEnd())
+        c.loopEnd();
+    c.loopEndPending = false;
 }
 
 } // namespace
@@ -89,23 +95,23 @@ namespace exec {
 
 void jmpAbs(Impl &c, const Decoded &d) {
     c.fast.active = false; // a jump in a vector ends the fast interrupt without stacking
-    jumpTo(c, d.op & 0xFFF);
+    jumpTo(c, d, d.op & 0xFFF);
 }
 void jmpEa(Impl &c, const Decoded &d) {
     c.fast.active = false;
-    jumpTo(c, eaTarget(c, d));
+    jumpTo(c, d, eaTarget(c, d));
 }
 void jccAbs(Impl &c, const Decoded &d) {
     if (c.condition((d.op >> 12) & 0xF)) {
         c.fast.active = false;
-        jumpTo(c, d.op & 0xFFF);
+        jumpTo(c, d, d.op & 0xFFF);
     }
 }
 void jccEa(Impl &c, const Decoded &d) {
     const std::uint16_t target = eaTarget(c, d); // Rn is updated whether or not the jump is taken
     if (c.condition(d.op & 0xF)) {
         c.fast.active = false;
-        jumpTo(c, target);
+        jumpTo(c, d, target);
     }
 }
 void jsrAbs(Impl &c, const Decoded &d) {
@@ -157,6 +163,7 @@ void enddo(Impl &c, const Decoded &) {
     c.r.la = h;
     c.r.lc = l;
     c.r.sr = static_cast<std::uint16_t>((c.r.sr & ~sr::LF) | stackedLf);
+    c.laWritten();
 }
 void repEa(Impl &c, const Decoded &d) {
     repeat<Count::Ea>(c, d);
@@ -207,11 +214,11 @@ void resetPeripherals(Impl &c, const Decoded &) {
 }
 void stop(Impl &c, const Decoded &) {
     c.state = RunState::Stopped;
-    c.attention = true;
+    c.raiseAttention();
 }
 void wait(Impl &c, const Decoded &) {
     c.state = RunState::Waiting;
-    c.attention = true;
+    c.raiseAttention();
 }
 void swi(Impl &c, const Decoded &) {
     c.request(Interrupt::Swi);

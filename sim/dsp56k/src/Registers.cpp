@@ -148,6 +148,7 @@ void Impl::writeReg(unsigned code, Word v) {
         return;
     case reg::LA:
         r.la = static_cast<std::uint16_t>(v);
+        laWritten();
         return;
     case reg::LC:
         r.lc = static_cast<std::uint16_t>(v);
@@ -223,7 +224,7 @@ void Impl::writeL(unsigned lll, std::uint64_t v) {
 
 void Impl::setSr(std::uint16_t v) {
     r.sr = v & 0xAFFF; // bits 14 and 12 are reserved and read 0
-    attention = true;  // trace or mask may have changed
+    raiseAttention();  // trace or mask may have changed
 }
 
 void Impl::setOmr(std::uint8_t v) {
@@ -266,7 +267,7 @@ void Impl::pushReturn(std::uint16_t returnPc) {
     r.sr = static_cast<std::uint16_t>(
         (r.sr & ~(sr::LF | sr::T | sr::S1 | sr::S0 | sr::I1 | sr::I0)) | (mask << 8));
     fast.active = false;
-    attention = true;
+    raiseAttention();
 }
 
 } // namespace dsp56k

@@ -7,10 +7,6 @@ namespace {
 
 constexpr unsigned kImmediateEa = 0x34;
 
-std::uint16_t ppAddress(Word op) {
-    return static_cast<std::uint16_t>(0xFFC0 | (op & 0x3F));
-}
-
 // The 6-bit code of the control register in bits 4-0 of MOVEC.
 unsigned controlCode(Word op) {
     return 0x20 | (op & 0x1F);
@@ -69,6 +65,65 @@ std::int64_t transferSource(const Impl &c, unsigned jjjd) {
     }
 }
 
+// MOVEP: the peripheral's space and register (pp) and the direction are fixed when the word is
+// decoded; the other operand is read before the destination is written, and Rn updated first.
+template <bool ToPeripheral, Io K> void movepMemory(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F, pp = d.op & 0x3F;
+    const bool eaY = d.op & 0x40;
+    std::uint16_t newR = 0;
+    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
+    c.r.r[field & 7] = newR;
+    if constexpr (ToPeripheral)
+        c.writeIo<K>(pp, field == kImmediateEa ? d.ext : c.readMem(eaY, addr));
+    else
+        c.writeMem(eaY, addr, c.readIo<K>(pp));
+}
+
+template <bool ToPeripheral, Io K> void movepProgram(Impl &c, const Decoded &d) {
+    const unsigned field = (d.op >> 8) & 0x3F, pp = d.op & 0x3F;
+    std::uint16_t newR = 0;
+    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
+    c.r.r[field & 7] = newR;
+    if constexpr (ToPeripheral)
+        c.writeIo<K>(pp, c.readP(addr));
+    else
+        c.writeP(addr, c.readIo<K>(pp));
+}
+
+// Reg: the data ALU input register itself, or nullptr for any register through its code.
+template <bool ToPeripheral, Io K, Word Registers::*Reg>
+void movepRegister(Impl &c, const Decoded &d) {
+    const unsigned pp = d.op & 0x3F;
+    if constexpr (ToPeripheral) {
+        if constexpr (Reg != nullptr)
+            c.writeIo<K, true>(pp, c.r.*Reg);
+        else
+            c.writeIo<K, true>(pp, c.readReg((d.op >> 8) & 0x3F));
+    } else {
+        const Word v = c.readIo<K, true>(pp);
+        if constexpr (Reg != nullptr)
+            c.r.*Reg = v;
+        else
+            c.writeReg((d.op >> 8) & 0x3F, v);
+    }
+}
+
+// Through X0..Y1 the move cannot write LA; through its code it can.
+template <bool ToPeripheral, Io K> ExecFn movepRegisterWith(unsigned code, Variant variant) {
+    switch (code) {
+    case reg::X0:
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::x0>, true>(variant);
+    case reg::X1:
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::x1>, true>(variant);
+    case reg::Y0:
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::y0>, true>(variant);
+    case reg::Y1:
+        return variantOf<&movepRegister<ToPeripheral, K, &Registers::y1>, true>(variant);
+    default:
+        return variantOf<&movepRegister<ToPeripheral, K, nullptr>>(variant);
+    }
+}
+
 } // namespace
 
 namespace exec {
@@ -96,37 +151,30 @@ void movemAa(Impl &c, const Decoded &d) {
     movem<true>(c, d);
 }
 
-void movepMemory(Impl &c, const Decoded &d) {
-    const unsigned field = (d.op >> 8) & 0x3F;
-    const bool ppY = d.op & 0x10000, eaY = d.op & 0x40;
-    std::uint16_t newR = 0;
-    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
-    c.r.r[field & 7] = newR;
-    if (d.op & 0x8000) {
-        const Word v = field == kImmediateEa ? d.ext : c.readMem(eaY, addr);
-        c.writeMem(ppY, ppAddress(d.op), v);
-    } else {
-        c.writeMem(eaY, addr, c.readMem(ppY, ppAddress(d.op)));
-    }
+ExecFn movepMemoryFor(Word op, Variant variant) {
+    const bool toPeripheral = op & 0x8000;
+    return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? variantOf<&movepMemory<true, K>>(variant)
+                            : variantOf<&movepMemory<false, K>>(variant);
+    });
 }
-void movepProgram(Impl &c, const Decoded &d) {
-    const unsigned field = (d.op >> 8) & 0x3F;
-    const bool ppY = d.op & 0x10000;
-    std::uint16_t newR = 0;
-    const std::uint16_t addr = c.effectiveAddress(field, d.ext, newR);
-    c.r.r[field & 7] = newR;
-    if (d.op & 0x8000)
-        c.writeMem(ppY, ppAddress(d.op), c.readP(addr));
-    else
-        c.writeP(addr, c.readMem(ppY, ppAddress(d.op)));
+ExecFn movepProgramFor(Word op, Variant variant) {
+    const bool toPeripheral = op & 0x8000;
+    return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? variantOf<&movepProgram<true, K>>(variant)
+                            : variantOf<&movepProgram<false, K>>(variant);
+    });
 }
-void movepRegister(Impl &c, const Decoded &d) {
-    const bool ppY = d.op & 0x10000;
-    const unsigned code = (d.op >> 8) & 0x3F;
-    if (d.op & 0x8000)
-        c.writeMem(ppY, ppAddress(d.op), c.readReg(code));
-    else
-        c.writeReg(code, c.readMem(ppY, ppAddress(d.op)));
+ExecFn movepRegisterFor(Word op, Variant variant) {
+    const bool toPeripheral = op & 0x8000;
+    const unsigned code = (op >> 8) & 0x3F;
+    return forIo(ioDestination(op & 0x10000, op & 0x3F), [=](auto io) -> ExecFn {
+        constexpr Io K = decltype(io)::value;
+        return toPeripheral ? movepRegisterWith<true, K>(code, variant)
+                            : movepRegisterWith<false, K>(code, variant);
+    });
 }
 
 void lua(Impl &c, const Decoded &d) {

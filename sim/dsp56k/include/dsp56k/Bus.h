@@ -16,6 +16,25 @@ struct BusCycle {
     std::uint64_t waitClocks = 0; // set by the device: clocks the access is stretched by
 };
 
+// What a register's own read handler gives back: the value, and the clocks the device stretches
+// the access by (as BusCycle::waitClocks).
+struct IoRead {
+    Word value = 0;
+    std::uint64_t waitClocks = 0;
+};
+
+// Handlers of the board's own for one register of the I/O pages, which the core calls directly
+// (no virtual call, no search by address) for every access to that register: `clock` is the clock
+// at the access (as BusCycle::clock), a write handler returns its wait clocks, and `device` is
+// handed back. They must do what read() and write() would do there: the core no longer calls
+// read() or write() for the register, except to peek or poke it for a debugger.
+struct IoHandlers {
+    IoRead (*read)(void *device, std::uint64_t clock) = nullptr; // nullptr: read()
+    std::uint64_t (*write)(void *device, Word value,
+                           std::uint64_t clock) = nullptr; // nullptr: write()
+    void *device = nullptr;
+};
+
 // Everything off the chip. The core calls it for:
 //  - P, X and Y addresses outside the on-chip RAM/ROM (P:$0200 and up, X/Y:$0100 and up
 //    unless the data ROMs are enabled),
@@ -29,6 +48,9 @@ public:
     virtual ~Bus() = default;
     virtual Word read(Space space, std::uint16_t address, BusCycle &cycle) = 0;
     virtual void write(Space space, std::uint16_t address, Word value, BusCycle &cycle) = 0;
+    // The board's handlers for X/Y:$FFC0-$FFFF, asked once per address when a core is built on
+    // this bus (the bus must be ready to answer then). None by default: read() and write().
+    virtual IoHandlers ioHandlers(Space, std::uint16_t) { return {}; }
 };
 
 // A bus with nothing on it: reads give 0, writes vanish.
