@@ -344,9 +344,11 @@ class Camera:
         return Frame(pixels, FrameInfo(start=start, **facts))
 
     def _wait_for_frame(self, handle):
-        """Polls the status until the frame is in the buffer. The status query reads a whole
-        frame in one call (seconds at the slow converters), so it runs in a worker thread: this
-        one stays free to take Ctrl-C and abort, which ends the query between two FIFO blocks."""
+        """Polls the status of the started frame until it lies in its buffer. The status query
+        reads a whole frame in one call (seconds at the slow converters), so it runs in a worker
+        thread: this one stays free to take Ctrl-C, and abort, which ends the query between two
+        FIFO blocks. Whatever ends the wait other than the driver, the sequence is aborted, so
+        that nothing runs on and nothing more is written to the buffer."""
         lib = self.library
         failures = []
 
@@ -366,16 +368,19 @@ class Camera:
             except BaseException as error:  # handed to the waiting thread
                 failures.append(error)
 
-        worker = threading.Thread(target=poll, name="brantis status query", daemon=True)
-        worker.start()
+        worker = None
         try:
+            # An abort() that came before the start did not reach this frame.
+            if self._abort_requested.is_set():
+                raise lib.errors.error(C3_FRAME_NOT_RETURNED)
+            worker = threading.Thread(target=poll, name="brantis status query", daemon=True)
+            worker.start()
             while worker.is_alive():
                 worker.join(0.1)
         except BaseException:
-            # Ctrl-C or another exception raised in this thread: end the sequence, so that
-            # nothing runs on and nothing more is written to the frame's buffer.
             lib.pl_exp_abort(handle, ABORT_RELOAD_CONTROLLER)
-            worker.join()
+            if worker is not None:
+                worker.join()
             raise
         if failures:
             raise failures[0]

@@ -10,7 +10,6 @@ from astropy.io import fits
 from astropy.time import Time
 
 from . import __version__
-from .frame import Frame
 
 SOFTWARE = f"brantis-python {__version__}"
 
