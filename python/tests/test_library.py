@@ -10,6 +10,17 @@ import brantis
 from brantis.errors import ERROR_TABLE_FILE
 
 
+def run_python(program, *arguments, **environment):
+    """Runs `program` in another Python process with this package; returns what it printed."""
+    package = os.path.dirname(os.path.dirname(brantis.__file__))
+    env = dict(os.environ, **environment)
+    env["PYTHONPATH"] = os.pathsep.join([package, os.environ.get("PYTHONPATH", "")])
+    run = subprocess.run([sys.executable, "-c", program, *arguments], env=env, text=True,
+                         capture_output=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    return run.stdout.strip()
+
+
 def test_a_missing_library_names_the_path_tried(tmp_path, monkeypatch):
     missing = tmp_path / "libKevraBrantisSim.so"
     with pytest.raises(brantis.LibraryError) as error:
@@ -25,6 +36,15 @@ def test_a_missing_library_names_the_path_tried(tmp_path, monkeypatch):
 def test_a_variant_is_found_in_the_library_folder(library_path, monkeypatch):
     monkeypatch.setenv("BRANTIS_LIBRARY_DIR", os.path.dirname(library_path))
     assert brantis.Library.load("sim").path == library_path
+
+
+def test_a_variant_found_by_the_system_has_the_table_beside_the_file_it_chose(library_path):
+    folder = os.path.dirname(library_path)
+    shown = run_python("import brantis\n"
+                       "library = brantis.Library.load('simulator')\n"
+                       "print(library.path, library.errors.source)\n",
+                       LD_LIBRARY_PATH=folder, BRANTIS_LIBRARY_DIR="")
+    assert shown.split() == [library_path, os.path.join(folder, ERROR_TABLE_FILE)]
 
 
 def test_a_library_without_the_exports_is_refused():
@@ -59,16 +79,11 @@ def test_opening_and_closing(library_path):
 
 def open_in_another_process(library_path):
     """Opens the camera in a second process: the error code and name it gets, or None."""
-    child = ("import brantis, sys\n"
-             "try:\n"
-             "    brantis.Camera(sys.argv[1]).open()\n"
-             "except brantis.BrantisError as error:\n"
-             "    print(error.code, error.name)\n")
-    package = os.path.dirname(os.path.dirname(brantis.__file__))
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([package, os.environ.get("PYTHONPATH", "")]))
-    run = subprocess.run([sys.executable, "-c", child, library_path], env=env, text=True,
-                         capture_output=True, timeout=120, check=True)
-    return run.stdout.strip() or None
+    return run_python("import brantis, sys\n"
+                      "try:\n"
+                      "    brantis.Camera(sys.argv[1]).open()\n"
+                      "except brantis.BrantisError as error:\n"
+                      "    print(error.code, error.name)\n", library_path) or None
 
 
 def test_one_process_at_a_time_holds_the_camera(library_path):

@@ -77,7 +77,10 @@ class Library:
         path, found_by = resolve(library)
         with cls._loading:
             if path not in cls._loaded:
-                cls._loaded[path] = cls(path, found_by)
+                loaded = cls(path, found_by)
+                # One object per file, however it was named: it knows whether the camera is open.
+                loaded = cls._loaded.setdefault(loaded.path, loaded)
+                cls._loaded[path] = loaded
             return cls._loaded[path]
 
     def __init__(self, path, found_by=None):
@@ -100,7 +103,7 @@ class Library:
             export.argtypes = arguments
             setattr(self, name, export)
         # A bare file name was found by the system: the table lies beside the file it loaded.
-        self.path = path if os.path.dirname(path) else _loaded_path(
+        self.path = os.path.abspath(path) if os.path.dirname(path) else _loaded_path(
             self._dll._handle, self.pl_error_code, path)
         self.errors = ErrorTable.beside(self.path)
         # One open camera per library in a process: the driver's state is the process's.
