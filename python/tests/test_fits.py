@@ -1,6 +1,7 @@
 """FITS files written by the package: read back by astropy, and with the capture tool's header."""
 import datetime
 import os
+import re
 import shutil
 import subprocess
 
@@ -88,6 +89,7 @@ def test_files_are_never_replaced_unless_asked(camera, tmp_path):
     (np.zeros((4, 4), np.uint16), {}, TypeError),  # no acquisition behind it
     ("float", {}, TypeError),
     ("frame", dict(header={"EXPTIME": 3}), ValueError),  # the frame's own keyword
+    ("frame", dict(header={"naxis1": 3}), ValueError),  # the data's
     ("frame", dict(dec=95), ValueError),
 ])
 def test_what_cannot_be_written_is_refused(camera, tmp_path, frame, keywords, error):
@@ -104,26 +106,55 @@ def test_what_cannot_be_written_is_refused(camera, tmp_path, frame, keywords, er
 NOT_YET_FROM_THE_CAPTURE_TOOL = {"DATE-END", "MJD-OBS", "TIMESYS"}
 # Times of the run and the writing program differ between the two files; all else must agree.
 DIFFERENT_BY_NATURE = {"DATE-OBS", "DATE-END", "MJD-OBS", "DATE", "SWCREATE"}
+# The observing keywords, as the capture tool's options and as the package's.
+OBSERVING = (
+    ["--ra", "05 35 17.3", "--dec", "-05 23 27.6", "--telescope", "Corvane 250", "--observer",
+     "A. Cole", "--filter", "Ha", "--focal-length", "1200", "--aperture", "250"],
+    dict(ra="05 35 17.3", dec="-05 23 27.6", telescope="Corvane 250", observer="A. Cole",
+         filter="Ha", focal_length=1200, aperture=250),
+)
+
+
+@pytest.fixture
+def capture_tool(pytestconfig):
+    tool = pytestconfig.getoption("--capture-tool")
+    if not tool:
+        pytest.skip("no capture tool given (--capture-tool)")
+    return tool
+
+
+def listed_keywords(tool):
+    """The capture tool's keyword table, (keyword, kind, presence, comment) in its order; None
+    from a tool that cannot list it."""
+    listed = subprocess.run([tool, "--list-keywords"], capture_output=True, text=True,
+                            timeout=60)
+    if listed.returncode != 0:
+        return None
+    row = re.compile(r"(\S+) +(text|integer|real|logical) +(always|when known) +(.*?)"
+                     r"(?: \(--[\w-]+\))?")
+    return [row.fullmatch(line).groups() for line in listed.stdout.splitlines()]
 
 
 @pytest.mark.parametrize("capture_options, exposure, package_options", [
     (["-e", "20 ms"], 0.02, {}),
     (["--type", "dark", "-e", "20 ms"], 0.02, dict(shutter="closed")),
     (["--type", "bias"], 0, dict(shutter="closed")),
-])
-def test_the_header_is_the_capture_tools(pytestconfig, library_path, tmp_path, capture_options,
+    (["-e", "20 ms", *OBSERVING[0]], 0.02, OBSERVING[1]),
+], ids=["light", "dark", "bias", "observing"])
+def test_the_header_is_the_capture_tools(capture_tool, library_path, tmp_path, capture_options,
                                          exposure, package_options):
-    tool = pytestconfig.getoption("--capture-tool")
-    if not tool:
-        pytest.skip("no capture tool given (--capture-tool)")
+    if "--ra" in capture_options and listed_keywords(capture_tool) is None:
+        pytest.skip("the capture tool writes no observing keywords yet (no --list-keywords)")
     run = subprocess.run(
-        [tool, "--driver", library_path, "-o", str(tmp_path), "-q", "--name", "capture",
+        [capture_tool, "--driver", library_path, "-o", str(tmp_path), "-q", "--name", "capture",
          "--region", "5:100,3:40", "--bin", "2x3", "--object", "M 42", *capture_options],
         capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr
     with brantis.Camera(library_path) as camera:
-        frame = camera.acquire(exposure, region=REGION, binning=BINNING, **package_options)
-    ours = brantis.write_fits(tmp_path / "package.fits", frame, object="M 42")
+        frame = camera.acquire(exposure, region=REGION, binning=BINNING,
+                               **{k: v for k, v in package_options.items() if k == "shutter"})
+    observing = {k: v for k, v in package_options.items() if k != "shutter"}
+    ours = brantis.write_fits(tmp_path / "package.fits", frame, object="M 42", **observing)
 
     with fits.open(tmp_path / "capture.fits") as theirs_file, fits.open(ours) as ours_file:
         theirs, mine = theirs_file[0].header, ours_file[0].header
@@ -134,3 +165,24 @@ def test_the_header_is_the_capture_tools(pytestconfig, library_path, tmp_path, c
             assert mine[key] == theirs[key], key
         assert theirs["SWCREATE"].startswith("brantis-capture")
         np.testing.assert_array_equal(ours_file[0].data, theirs_file[0].data)
+
+
+def test_the_keywords_are_the_capture_tools_list(capture_tool, camera, tmp_path):
+    listed = listed_keywords(capture_tool)
+    if listed is None:
+        pytest.skip("the capture tool cannot list its keywords (--list-keywords)")
+    assert [(key, comment) for key, _, _, comment in listed] == list(brantis.fits.KEYWORDS)
+    # Every keyword known, in the tool's order and of its kind; those it always writes also in a
+    # frame of no known count with no observing keyword given.
+    full = fits.getheader(brantis.write_fits(
+        tmp_path / "full.fits", camera.acquire(0.01, region=REGION, binning=BINNING),
+        pixel_size=6.8, **OBSERVING[1]))
+    endless = camera.sequence(0.01, region=REGION)
+    bare = fits.getheader(brantis.write_fits(tmp_path / "bare.fits", next(endless)))
+    endless.close()
+    keys = [key for key, _, _, _ in listed]
+    assert [key for key in full if key in keys] == keys
+    kinds = {"text": str, "integer": int, "real": float, "logical": bool}
+    for key, kind, presence, _ in listed:
+        assert type(full[key]) is kinds[kind], key
+        assert (key in bare) == (presence == "always"), key

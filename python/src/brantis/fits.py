@@ -61,6 +61,51 @@ def _pixel_sizes(pixel_size):
     return float(x), float(y)
 
 
+# The capture tool's keywords in the order it writes them, with its comments; a keyword without
+# a value is not written. A test holds this list against `brantis-capture --list-keywords`.
+KEYWORDS = (
+    ("DATE-OBS", "UTC start of the exposure"),
+    ("DATE-END", "UTC end of the exposure"),
+    ("MJD-OBS", "[d] modified Julian date of DATE-OBS"),
+    ("TIMESYS", "time scale of the dates"),
+    ("DATE", "UTC time the file was written"),
+    ("EXPTIME", "[s] exposure time"),
+    ("IMAGETYP", "type of frame, as the shutter was used"),
+    ("OBJECT", "object observed"),
+    ("OBJCTRA", "[h] right ascension of the object"),
+    ("OBJCTDEC", "[deg] declination of the object"),
+    ("TELESCOP", "telescope"),
+    ("OBSERVER", "observer"),
+    ("FILTER", "filter"),
+    ("FOCALLEN", "[mm] focal length"),
+    ("APTDIA", "[mm] aperture diameter"),
+    ("INSTRUME", "camera"),
+    ("CCDNAME", "CCD in the camera head"),
+    ("XPIXSZ", "[um] pixel width, binned"),
+    ("YPIXSZ", "[um] pixel height, binned"),
+    ("XBINNING", "serial binning factor"),
+    ("YBINNING", "parallel binning factor"),
+    ("XORGSUBF", "first column of the region, unbinned"),
+    ("YORGSUBF", "first row of the region, unbinned"),
+    ("ADCBITS", "converter resolution in bits"),
+    ("PIXTIME", "[us] converter pixel time"),
+    ("READMODE", "exposure mode: timed or gated"),
+    ("FRAME", "frame number in the sequence"),
+    ("NFRAMES", "frames in the sequence"),
+    ("ROWORDER", "first row is the first read out"),
+    ("SWCREATE", "software that wrote this file"),
+)
+# The capture tool's OBJECT when none is named.
+DEFAULT_OBJECT = "object"
+# Keywords of the file's structure, which astropy writes from the data (and would drop).
+_STRUCTURAL = {"SIMPLE", "BITPIX", "EXTEND", "BZERO", "BSCALE", "BLANK", "END", "XTENSION",
+               "PCOUNT", "GCOUNT", "GROUPS", "CHECKSUM", "DATASUM", "CONTINUE"}
+
+
+def _optional(convert, value):
+    return None if value is None else convert(value)
+
+
 def fits_header(frame, *, object=None, telescope=None, observer=None, filter=None,
                 focal_length=None, aperture=None, ra=None, dec=None, pixel_size=None,
                 frame_type=None, header=None):
@@ -70,53 +115,49 @@ def fits_header(frame, *, object=None, telescope=None, observer=None, filter=Non
     if info is None:
         raise TypeError("a frame from Camera.acquire or Camera.sequence is needed: its info "
                         "gives the header")
+    x_size, y_size = _pixel_sizes(pixel_size) if pixel_size is not None else (None, None)
+    values = {
+        "DATE-OBS": _utc(info.start, True),
+        "DATE-END": _utc(info.end, True),
+        "MJD-OBS": Time(info.start).mjd,
+        "TIMESYS": "UTC",
+        "DATE": _utc(datetime.datetime.now(datetime.timezone.utc), False),
+        "EXPTIME": info.exposure,
+        "IMAGETYP": _image_type(info, frame_type),
+        "OBJECT": DEFAULT_OBJECT if object is None else object,
+        "OBJCTRA": _optional(lambda v: _angle(v, hours=True), ra),
+        "OBJCTDEC": _optional(lambda v: _angle(v, hours=False), dec),
+        "TELESCOP": telescope,
+        "OBSERVER": observer,
+        "FILTER": filter,
+        "FOCALLEN": _optional(float, focal_length),
+        "APTDIA": _optional(float, aperture),
+        "INSTRUME": "Brantis",
+        "CCDNAME": info.ccd_name,
+        "XPIXSZ": _optional(lambda v: v * info.binning[0], x_size),
+        "YPIXSZ": _optional(lambda v: v * info.binning[1], y_size),
+        "XBINNING": info.binning[0],
+        "YBINNING": info.binning[1],
+        "XORGSUBF": info.region.first_column,
+        "YORGSUBF": info.region.first_row,
+        "ADCBITS": info.adc_bits,
+        "PIXTIME": info.pixel_time_ns / 1000.0,
+        "READMODE": info.mode,
+        "FRAME": info.number,
+        "NFRAMES": info.count,
+        "ROWORDER": "BOTTOM-UP",
+        "SWCREATE": SOFTWARE,
+    }
     cards = fits.Header()
-    cards["DATE-OBS"] = (_utc(info.start, True), "UTC start of the exposure")
-    cards["DATE-END"] = (_utc(info.end, True), "UTC end of the exposure")
-    cards["MJD-OBS"] = (Time(info.start).mjd, "[d] modified Julian date of DATE-OBS")
-    cards["TIMESYS"] = ("UTC", "time scale of the dates")
-    cards["DATE"] = (_utc(datetime.datetime.now(datetime.timezone.utc), False),
-                     "UTC date the file was written")
-    cards["EXPTIME"] = (info.exposure, "[s] exposure time")
-    cards["XBINNING"] = (info.binning[0], "serial binning factor")
-    cards["YBINNING"] = (info.binning[1], "parallel binning factor")
-    cards["XORGSUBF"] = (info.region.first_column, "first column of the region, unbinned")
-    cards["YORGSUBF"] = (info.region.first_row, "first row of the region, unbinned")
-    cards["IMAGETYP"] = (_image_type(info, frame_type), "type of frame")
-    if object is not None:
-        cards["OBJECT"] = (object, "")
-    if telescope is not None:
-        cards["TELESCOP"] = (telescope, "telescope")
-    if observer is not None:
-        cards["OBSERVER"] = (observer, "observer")
-    if filter is not None:
-        cards["FILTER"] = (filter, "filter")
-    if focal_length is not None:
-        cards["FOCALLEN"] = (float(focal_length), "[mm] focal length")
-    if aperture is not None:
-        cards["APTDIA"] = (float(aperture), "[mm] aperture diameter")
-    if ra is not None:
-        cards["OBJCTRA"] = (_angle(ra, hours=True), "[hms] right ascension of the object")
-    if dec is not None:
-        cards["OBJCTDEC"] = (_angle(dec, hours=False), "[dms] declination of the object")
-    if pixel_size is not None:
-        x, y = _pixel_sizes(pixel_size)
-        cards["XPIXSZ"] = (x * info.binning[0], "[um] pixel width, binning included")
-        cards["YPIXSZ"] = (y * info.binning[1], "[um] pixel height, binning included")
-    cards["INSTRUME"] = ("Brantis", "camera")
-    cards["CCDNAME"] = (info.ccd_name, "CCD in the camera head")
-    cards["ADCBITS"] = (info.adc_bits, "converter resolution in bits")
-    cards["PIXTIME"] = (info.pixel_time_ns / 1000.0, "[us] converter pixel time")
-    cards["READMODE"] = (info.mode, "exposure mode")
-    cards["FRAME"] = (info.number, "frame number in the sequence")
-    if info.count is not None:
-        cards["NFRAMES"] = (info.count, "frames in the sequence")
-    cards["ROWORDER"] = ("BOTTOM-UP", "first row is the first read out")
-    cards["SWCREATE"] = (SOFTWARE, "software that wrote this file")
+    for key, comment in KEYWORDS:
+        if values[key] is not None:
+            cards[key] = (values[key], comment)
     for key, value in dict(header or {}).items():
-        if key.upper() in cards:
+        if key.upper() in values:
             raise ValueError(f"{key.upper()} is written from the frame or the options; it cannot "
                              f"be given again")
+        if key.upper() in _STRUCTURAL or key.upper().startswith("NAXIS"):
+            raise ValueError(f"{key.upper()} describes the file's data; it cannot be set")
         cards[key] = value
     return cards
 
