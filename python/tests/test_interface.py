@@ -1,11 +1,12 @@
 """The package's view of the interface held against the public header: parameter ids,
-enumerations, the region record and the prototypes of the exports it calls."""
+enumerations, the region record, the prototypes of the exports it calls, and its version."""
 import ctypes
 import pathlib
 import re
 
 import pytest
 
+import brantis
 from brantis import interface
 
 HEADER = pathlib.Path(__file__).resolve().parents[2] / "include" / "kevra" / "kevra.h"
@@ -87,3 +88,12 @@ def test_prototypes_are_the_headers(header):
     assert len(declared) == 39
     for name, (result, arguments) in interface.PROTOTYPES.items():
         assert declared[name] == (result, arguments), name
+
+
+def test_the_package_has_the_projects_version():
+    # SWCREATE names it, as the capture tool's names the project's.
+    cmake = HEADER.parents[2] / "CMakeLists.txt"
+    if not cmake.exists():
+        pytest.skip(f"{cmake} is not here (the package outside its source tree)")
+    version = re.search(r"project\(Brantis VERSION ([\d.]+)", cmake.read_text()).group(1)
+    assert brantis.__version__ == version
