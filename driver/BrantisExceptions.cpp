@@ -10,12 +10,6 @@ namespace brantis {
 
 namespace {
 
-struct ErrorRow {
-    int32_t Code;
-    const char *Name;
-    const char *Text;
-};
-
 // Sorted by code so that a lookup is a binary search. Every code of every group is present;
 // codes outside the groups (0, negative codes, gaps) fall to the default row.
 constexpr ErrorRow ErrorRows[] = {
@@ -378,6 +372,10 @@ std::string FormatErrorMessage(int32_t code) {
 }
 
 } // namespace
+
+std::span<const ErrorRow> ErrorTable() {
+    return ErrorRows;
+}
 
 const char *ErrorCodeName(int32_t code) {
     const ErrorRow *row = FindRow(code);

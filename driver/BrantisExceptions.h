@@ -3,10 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 namespace brantis {
+
+// One code of the table with its symbolic name and its message.
+struct ErrorRow {
+    int32_t Code;
+    const char *Name;
+    const char *Text;
+};
+
+// Every row of the table in ascending order of code, for the programs that publish it.
+std::span<const ErrorRow> ErrorTable();
 
 // The code's symbolic name, or "c0_unknown_error" for a code outside the table.
 const char *ErrorCodeName(int32_t code);

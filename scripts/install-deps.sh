@@ -11,7 +11,7 @@ packages=(
   a56
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev xvfb xauth
-  libcfitsio-dev zlib1g-dev fitsverify python3 python3-astropy python3-numpy
+  libcfitsio-dev zlib1g-dev fitsverify python3 python3-astropy python3-numpy python3-pytest
 )
 
 add_i386=false

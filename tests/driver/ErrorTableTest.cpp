@@ -138,6 +138,20 @@ TEST(ErrorTable, CodesOutsideTheTableGetTheDefaultRow) {
     }
 }
 
+// The published table (written beside the libraries at build time) is the lookups' table.
+TEST(ErrorTable, PublishedRowsAreEveryCodeOfTheLookups) {
+    const auto table = ErrorTable();
+    ASSERT_EQ(table.size(), 325u);
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].Code);
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].Code, table[i].Code);
+        }
+        EXPECT_STREQ(ErrorCodeName(table[i].Code), table[i].Name);
+        EXPECT_STREQ(ErrorCodeText(table[i].Code), table[i].Text);
+    }
+}
+
 TEST(EBrantisError, CarriesTheCodeAndFormatsNameAndQuotedMessage) {
     const struct {
         int32_t Code;
