@@ -40,10 +40,9 @@ void Record(const char *call, double begin, kv_bool ok, const std::string &detai
         return;
     const int32_t code = ok ? 0 : REAL(pl_error_code)();
     char line[256];
-    const int length = std::snprintf(line, sizeof line,
-                                     "%s begin=%.6f end=%.6f thread=%ld ok=%d code=%d %s\n", call,
-                                     begin, end, static_cast<long>(syscall(SYS_gettid)),
-                                     ok ? 1 : 0, static_cast<int>(code), detail.c_str());
+    const int length = std::snprintf(
+        line, sizeof line, "%s begin=%.6f end=%.6f thread=%ld ok=%d code=%d %s\n", call, begin, end,
+        static_cast<long>(syscall(SYS_gettid)), ok ? 1 : 0, static_cast<int>(code), detail.c_str());
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
         if (::write(fd, line, static_cast<size_t>(length)) < 0) {

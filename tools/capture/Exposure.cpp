@@ -5,8 +5,11 @@
 #include "BrantisConfigExceptions.h"
 #include "UnitUtils.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace capture {
@@ -40,6 +43,61 @@ std::string MillisecondsText(uint64_t ms) {
 }
 } // namespace
 
+namespace {
+
+// The duration's exact microseconds. ParseDuration reads through binary floating point and
+// cuts toward zero, so "0.001 s" would come out as 999 us; here each number's decimal digits
+// are multiplied by its unit's factor (which ParseDuration gives exactly for "1 unit") in
+// integers. Empty when the text has a form this does not read (an exponent), so the caller
+// keeps ParseDuration's value.
+std::optional<int64_t> ExactMicroseconds(const std::string &text, bool bareIsSeconds) {
+    int64_t total = 0;
+    size_t i = 0;
+    const auto blank = [&] { return i < text.size() && (text[i] == ' ' || text[i] == '\t'); };
+    while (blank())
+        ++i;
+    while (i < text.size()) {
+        std::string whole, fraction;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            whole += text[i++];
+        if (i < text.size() && text[i] == '.') {
+            for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';)
+                fraction += text[i++];
+        }
+        if (whole.empty() && fraction.empty())
+            return std::nullopt;
+        std::string word;
+        while (i < text.size() && !((text[i] >= '0' && text[i] <= '9') || text[i] == '.'))
+            word += text[i++];
+        while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+            word.pop_back();
+        while (!word.empty() && (word.front() == ' ' || word.front() == '\t'))
+            word.erase(0, 1);
+        if (word.find_first_of("eE+-") == 0)
+            return std::nullopt; // an exponent or a sign
+        const int64_t factor =
+            word.empty() ? (bareIsSeconds ? 1000000 : 1000) : StrToDuration("1 " + word);
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        if (whole.size() > 12 || fraction.size() > 9)
+            return std::nullopt;
+        int64_t scale = 1;
+        for (size_t k = 0; k < fraction.size(); ++k)
+            scale *= 10;
+        const int64_t wholeValue = whole.empty() ? 0 : std::stoll(whole);
+        const int64_t fractionValue = fraction.empty() ? 0 : std::stoll(fraction);
+        if (wholeValue > INT64_MAX / factor / 2)
+            return std::nullopt;
+        if ((fractionValue * (factor % scale)) % scale != 0)
+            return -1; // not a whole microsecond: refused as such
+        total += wholeValue * factor + fractionValue * (factor / scale) +
+                 fractionValue * (factor % scale) / scale;
+    }
+    return total;
+}
+
+} // namespace
+
 uint32_t ParseExposure(const std::string &text) {
     // Command lines are written with a decimal point, whatever the user's locale.
     SetDecimalSeparator('.');
@@ -47,6 +105,7 @@ uint32_t ParseExposure(const std::string &text) {
         first != std::string::npos && text[first] == '-')
         throw std::invalid_argument("an exposure time cannot be negative ('" + text + "')");
     int64_t microseconds = 0;
+    bool bare = false;
     try {
         TTimeUnits units = 0;
         microseconds = ParseDuration(text, units);
@@ -57,6 +116,7 @@ uint32_t ParseExposure(const std::string &text) {
                                             "number its unit (\"1 min 30 s\")");
             }
             // A bare number is seconds, as in every astronomy program.
+            bare = true;
             microseconds = StrToDuration(text + " s");
         }
     } catch (const EAbort &) {
@@ -66,9 +126,15 @@ uint32_t ParseExposure(const std::string &text) {
     } catch (const EConvertError &) {
         throw std::invalid_argument("'" + text + "' is not a duration (try 30 for 30 seconds)");
     }
+    if (const std::optional<int64_t> exact = ExactMicroseconds(text, bare)) {
+        if (*exact < 0)
+            throw std::invalid_argument("the camera times exposures in whole milliseconds; '" +
+                                        text + "' is not a whole number of them");
+        microseconds = *exact;
+    }
     if (microseconds % 1000 != 0) {
         throw std::invalid_argument("the camera times exposures in whole milliseconds; '" + text +
-                                    "' is " + std::to_string(microseconds) + " us");
+                                    "' is not a whole number of them");
     }
     const uint64_t ms = static_cast<uint64_t>(microseconds / 1000);
     if (ms > LongestExposureMs) {
