@@ -381,10 +381,10 @@ std::string KeptText(const RunReport &report) {
         return report.kept == 0 ? "no focusing frame was kept"
                                 : "the last focusing frame is " + report.lastFile;
     }
-    std::string text = std::to_string(report.kept) + " of " + std::to_string(report.frames) +
-                       (report.frames == 1 ? " frame" : " frames");
-    text += report.kept == 1 ? " was kept" : " were kept";
-    return text + " in " + report.folder;
+    if (report.frames == 1)
+        return report.kept == 1 ? "the frame was kept in " + report.folder : "no frame was kept";
+    return std::to_string(report.kept) + " of " + std::to_string(report.frames) +
+           " frames were kept in " + report.folder;
 }
 
 std::string InterruptedText(const SequenceGuard &guard, const RunReport &report) {
