@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +21,21 @@
 
 using namespace capture;
 namespace fs = std::filesystem;
+
+namespace {
+// True: link() fails as on a file system without hard links (FAT, exFAT).
+bool linkFails = false;
+} // namespace
+
+// The output folder's hard links, made to fail on demand; this definition takes the place of
+// the C library's in the test program.
+extern "C" int link(const char *from, const char *to) {
+    if (linkFails) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
 
 namespace {
 
@@ -383,11 +400,20 @@ TEST(OutputFolder, MakesTheFolderAndNeverReplacesAFile) {
     const OutputFolder folder(nested.string());
     EXPECT_TRUE(fs::is_directory(nested));
     EXPECT_TRUE(fs::is_empty(nested)); // the test write leaves nothing behind
-    for (const char *content : {"0", "1", "2"})
-        folder.WriteNew("frame", ".fits", std::vector<uint8_t>(content, content + 1));
-    for (const auto &[name, content] :
-         {std::pair{"frame.fits", "0"}, {"frame-2.fits", "1"}, {"frame-3.fits", "2"}})
-        EXPECT_EQ(Slurp(nested / name), content) << name;
+    // With hard links, and as on a FAT memory card, which has none.
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+        fs::remove_all(nested);
+        fs::create_directories(nested);
+        linkFails = !hardLinks;
+        for (const char *content : {"0", "1", "2"})
+            folder.WriteNew("frame", ".fits", std::vector<uint8_t>(content, content + 1));
+        linkFails = false;
+        for (const auto &[name, content] :
+             {std::pair{"frame.fits", "0"}, {"frame-2.fits", "1"}, {"frame-3.fits", "2"}})
+            EXPECT_EQ(Slurp(nested / name), content) << name;
+        EXPECT_EQ(folder.Names().size(), 3u); // no temporary file left
+    }
     const std::vector<uint8_t> a{'a'}, b{'b'};
     folder.Replace("focus.fits", a);
     folder.Replace("focus.fits", b);

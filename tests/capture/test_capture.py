@@ -83,8 +83,13 @@ class CaptureTest(unittest.TestCase):
                         BRANTIS_SIM_STATE=os.path.join(self.home.name, "card.state"))
         self.write_config(0x220)
         self.mounts = []
+        self.processes = []
 
     def tearDown(self):
+        for p in self.processes:  # a test that failed early leaves none running
+            if p.poll() is None:
+                p.kill()
+            p.communicate()
         for path in reversed(self.mounts):
             subprocess.run(["umount", "-l", path], capture_output=True)
         for root, dirs, _ in os.walk(self.home.name):
@@ -111,8 +116,10 @@ class CaptureTest(unittest.TestCase):
     def start(self, *args, factor="1", env=None):
         """The tool in the background on the recording driver, the unit in real time."""
         environment = dict(env or self.env, BRANTIS_SIM_TIME_FACTOR=factor)
-        return subprocess.Popen(self.command(list(args), recording=True), env=environment,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p = subprocess.Popen(self.command(list(args), recording=True), env=environment,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(p)
+        return p
 
     def calls(self):
         """The recording driver's calls: name, begin, end, thread, ok, code, details."""
@@ -135,7 +142,8 @@ class CaptureTest(unittest.TestCase):
             found = [c for c in self.calls() if c["name"] == name]
             if found:
                 return found[0]
-            self.assertIsNone(process.poll(), "the tool ended early: %s" % (process.communicate(),))
+            if process.poll() is not None:  # only then: communicate() waits for the end
+                self.fail("the tool ended early: %s" % (process.communicate(),))
             time.sleep(0.02)
         self.fail("no %s within %d s" % (name, timeout))
 
@@ -179,13 +187,14 @@ class CaptureTest(unittest.TestCase):
     @staticmethod
     def fill(folder):
         """Writes into `folder` until its file system is full."""
-        with open(os.path.join(folder, "filler"), "wb") as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError as error:
-                assert error.errno == errno.ENOSPC, error
+        fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT | os.O_APPEND)
+        try:
+            while True:
+                os.write(fd, b"\0" * 512)
+        except OSError as error:
+            assert error.errno == errno.ENOSPC, error
+        finally:
+            os.close(fd)
 
     # ---- Files and pixels ---------------------------------------------------------------
 
@@ -364,6 +373,7 @@ class CaptureTest(unittest.TestCase):
                                           recording=True),
                              env=dict(self.env, BRANTIS_SIM_TIME_FACTOR="1"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(p)
         deadline = time.monotonic() + 60
         while "f_0001.fits" not in os.listdir(out) and time.monotonic() < deadline:
             time.sleep(0.05)

@@ -273,7 +273,8 @@ Frames
 
 Files
   -o, --output DIR       output folder (default ./frames), made when missing
-      --name TEMPLATE    file name without ".fits"; fields)" +
+      --name TEMPLATE    file name without ".fits"; fields
+                        )" +
            fields + R"(
                          (default "{object}_{type}_{exposure}_{binning}_{utc}_{seq}");
                          {seq} continues after the highest number already in the folder

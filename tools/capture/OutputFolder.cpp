@@ -124,6 +124,21 @@ std::string OutputFolder::WriteNew(const std::string &base, const std::string &e
             ::unlink(temporary.c_str());
             return name;
         }
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+            // No hard links here (FAT and exFAT memory cards and USB disks): the name is
+            // taken with an empty file created only when it is free, then the complete file
+            // is renamed over it.
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                if (::rename(temporary.c_str(), name.c_str()) == 0)
+                    return name;
+                const int error = errno;
+                ::unlink(name.c_str());
+                ::unlink(temporary.c_str());
+                throw FileError("cannot write " + name + ": " + Reason(error));
+            }
+        }
         if (errno != EEXIST) {
             const int error = errno;
             ::unlink(temporary.c_str());
