@@ -369,7 +369,7 @@ class CaptureTest(unittest.TestCase):
 
     def test_a_write_that_fails_later_names_the_file_and_the_frames_kept(self):
         out = self.tmpfs(os.path.join(self.home.name, "disk"), "256k")
-        p = subprocess.Popen(self.command(["-e", "2", "-n", "3", "--name", "f_{seq}"], out=out,
+        p = subprocess.Popen(self.command(["-e", "4", "-n", "3", "--name", "f_{seq}"], out=out,
                                           recording=True),
                              env=dict(self.env, BRANTIS_SIM_TIME_FACTOR="1"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -535,10 +535,12 @@ class CaptureTest(unittest.TestCase):
     def test_a_fifo_overflow_explains_itself(self):
         """A tool held up during the readout loses pixels, as with the real card."""
         self.write_config(0x220, adc_option=0, columns=256, rows=256)
-        p = self.start("-e", "0")
+        # In slow motion, so that a busy machine still stops the tool during the readout
+        # (1.7 s of the unit's time, 6.8 s here).
+        p = self.start("-e", "0", factor="0.25")
         self.wait_for_call("pl_exp_start_seq", p)
         p.send_signal(signal.SIGSTOP)
-        time.sleep(3)  # longer than the whole readout (1.7 s)
+        time.sleep(8)  # longer than the whole readout
         p.send_signal(signal.SIGCONT)
         _, err = p.communicate(timeout=60)
         self.assertEqual(p.returncode, 1, err)
