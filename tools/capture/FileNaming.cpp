@@ -1,25 +1,32 @@
 // File names of captured frames.
 #include "FileNaming.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <regex>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace capture {
 
 namespace {
-std::string SafeForFileName(const std::string &text) {
+
+enum class Part { Text, Sequence, Utc };
+
+struct NamePart {
+    Part kind;
+    std::string text;
+};
+
+char SafeForFileName(unsigned char c) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '+' || c >= 0x80;
+    return keep ? static_cast<char>(c) : '_';
+}
+
+std::string Safe(const std::string &text) {
     std::string safe;
-    for (unsigned char c : text) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c >= 0x80;
-        safe += keep ? static_cast<char>(c) : '_';
-    }
-    // A name of dots only would be the folder itself or its parent.
-    if (safe.find_first_not_of('.') == std::string::npos)
-        safe = "_" + safe;
+    for (const unsigned char c : text)
+        safe += SafeForFileName(c);
     return safe;
 }
 
@@ -31,68 +38,148 @@ std::string ExposureText(uint32_t ms) {
         std::snprintf(text, sizeof text, "%ums", ms);
     return text;
 }
-} // namespace
 
-std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields &fields) {
-    std::string out;
+// The template split at its fields; the field values filled in and made safe.
+std::vector<NamePart> Parts(const std::string &nameTemplate, const NameFields &fields) {
+    std::vector<NamePart> parts;
+    const auto text = [&](const std::string &value) {
+        if (parts.empty() || parts.back().kind != Part::Text)
+            parts.push_back({Part::Text, ""});
+        parts.back().text += Safe(value);
+    };
     for (size_t i = 0; i < nameTemplate.size();) {
-        if (nameTemplate[i] == '{') {
-            const auto close = nameTemplate.find('}', i);
-            if (close != std::string::npos) {
-                const std::string field = nameTemplate.substr(i + 1, close - i - 1);
-                std::string value;
-                bool known = true;
-                if (field == "object")
-                    value = fields.object;
-                else if (field == "type")
-                    value = fields.type;
-                else if (field == "exposure")
-                    value = ExposureText(fields.exposureMs);
-                else if (field == "binning")
-                    value =
-                        std::to_string(fields.serialBin) + "x" + std::to_string(fields.parallelBin);
-                else if (field == "utc") {
-                    char stamp[32];
-                    std::tm tm{};
-                    gmtime_r(&fields.utc, &tm);
-                    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
-                    value = stamp;
-                } else if (field == "seq") {
-                    char seq[16];
-                    std::snprintf(seq, sizeof seq, "%04u", fields.sequence);
-                    value = seq;
-                } else
-                    known = false;
-                if (known) {
-                    out += SafeForFileName(value);
-                    i = close + 1;
-                    continue;
-                }
-            }
+        const size_t open = nameTemplate.find('{', i);
+        text(nameTemplate.substr(i, open - i));
+        if (open == std::string::npos)
+            break;
+        const size_t close = nameTemplate.find('}', open);
+        const std::string field = nameTemplate.substr(open, close - open + 1);
+        i = close + 1;
+        if (field == "{object}") {
+            text(fields.object);
+        } else if (field == "{type}") {
+            text(fields.type);
+        } else if (field == "{exposure}") {
+            text(ExposureText(fields.exposureMs));
+        } else if (field == "{binning}") {
+            text(std::to_string(fields.serialBin) + "x" + std::to_string(fields.parallelBin));
+        } else if (field == "{filter}") {
+            text(fields.filter);
+        } else if (field == "{utc}") {
+            char stamp[32];
+            std::tm tm{};
+            gmtime_r(&fields.utc, &tm);
+            std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+            parts.push_back({Part::Utc, stamp});
+        } else if (field == "{seq}") {
+            char seq[16];
+            std::snprintf(seq, sizeof seq, "%04u", fields.sequence);
+            parts.push_back({Part::Sequence, seq});
+        } else {
+            throw std::invalid_argument("unknown field " + field); // CheckNameTemplate refuses it
         }
-        out += nameTemplate[i++];
     }
-    return SafeForFileName(out);
+    // A leading dot would hide the file.
+    if (!parts.empty() && parts.front().kind == Part::Text) {
+        std::string &first = parts.front().text;
+        for (size_t k = 0; k < first.size() && first[k] == '.'; ++k)
+            first[k] = '_';
+    }
+    return parts;
 }
 
-std::string PublishWithoutOverwrite(const std::string &temporary, const std::string &folder,
-                                    const std::string &base, const std::string &extension) {
-    for (unsigned attempt = 1; attempt < 100000; ++attempt) {
-        std::string name = folder + "/" + base;
-        if (attempt > 1)
-            name.append("-").append(std::to_string(attempt));
-        name += extension;
-        // A hard link fails when the name exists, so two captures can never replace each
-        // other's files, even at the same moment.
-        if (::link(temporary.c_str(), name.c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            return name;
+std::string RegexLiteral(const std::string &text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos)
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+const std::vector<std::string> &NameTemplateFields() {
+    static const std::vector<std::string> fields = {"{object}", "{type}", "{exposure}", "{binning}",
+                                                    "{filter}", "{utc}",  "{seq}"};
+    return fields;
+}
+
+void CheckNameTemplate(const std::string &nameTemplate, bool filterGiven) {
+    if (nameTemplate.empty())
+        throw std::invalid_argument("the file name template is empty");
+    if (nameTemplate.find('/') != std::string::npos)
+        throw std::invalid_argument("'" + nameTemplate +
+                                    "' holds a '/'; the files go into the output folder (-o)");
+    if (nameTemplate[0] == '.')
+        throw std::invalid_argument("'" + nameTemplate +
+                                    "' begins with '.', which hides the files");
+    for (size_t i = 0; i < nameTemplate.size(); ++i) {
+        if (nameTemplate[i] == '}')
+            throw std::invalid_argument("'" + nameTemplate + "' has a '}' without its '{'");
+        if (nameTemplate[i] != '{')
+            continue;
+        const size_t close = nameTemplate.find_first_of("{}", i + 1);
+        if (close == std::string::npos || nameTemplate[close] != '}')
+            throw std::invalid_argument("'" + nameTemplate + "' has a '{' without its '}'");
+        const std::string field = nameTemplate.substr(i, close - i + 1);
+        const auto &known = NameTemplateFields();
+        if (std::find(known.begin(), known.end(), field) == known.end()) {
+            std::string list;
+            for (const std::string &k : known)
+                list += (list.empty() ? "" : " ") + k;
+            throw std::invalid_argument("unknown field " + field + " in '" + nameTemplate +
+                                        "'; the fields are " + list);
         }
-        if (errno != EEXIST) {
-            throw std::runtime_error("cannot create " + name + ": " + std::strerror(errno));
+        if (field == "{filter}" && !filterGiven)
+            throw std::invalid_argument("'" + nameTemplate +
+                                        "' uses {filter}, but no --filter is given");
+        i = close;
+    }
+}
+
+std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields &fields) {
+    std::string name;
+    for (const NamePart &part : Parts(nameTemplate, fields))
+        name += part.text;
+    return name;
+}
+
+uint32_t NextSequenceNumber(const std::vector<std::string> &existing,
+                            const std::string &nameTemplate, const NameFields &fields) {
+    std::string pattern = "^";
+    int sequenceGroup = 0, groups = 0;
+    for (const NamePart &part : Parts(nameTemplate, fields)) {
+        switch (part.kind) {
+        case Part::Text:
+            pattern += RegexLiteral(part.text);
+            break;
+        case Part::Utc:
+            pattern += "[0-9]{8}T[0-9]{6}";
+            break;
+        case Part::Sequence:
+            pattern += "([0-9]{4,9})";
+            if (sequenceGroup == 0)
+                sequenceGroup = ++groups;
+            else
+                ++groups;
+            break;
         }
     }
-    throw std::runtime_error("no free file name for " + base + extension + " in " + folder);
+    if (sequenceGroup == 0)
+        return 1; // without {seq} a taken name gets "-2", "-3" ...
+    pattern += "(-[0-9]+)?\\.fits$";
+    const std::regex matcher(pattern);
+    uint32_t highest = 0;
+    for (const std::string &name : existing) {
+        std::smatch match;
+        if (std::regex_match(name, match, matcher)) {
+            const unsigned long number = std::stoul(match[sequenceGroup].str());
+            highest = std::max<uint32_t>(highest, static_cast<uint32_t>(number));
+        }
+    }
+    return highest + 1;
 }
 
 } // namespace capture

@@ -1,30 +1,20 @@
-// One frame as a FITS file: unsigned 16-bit pixels (BITPIX 16, BZERO 32768) and the header
-// an observer needs to reduce it.
+// One frame as a FITS file in memory: unsigned 16-bit pixels (BITPIX 16, BZERO 32768) and the
+// header of FitsHeader.h.
 #pragma once
 
+#include "FitsHeader.h"
+
 #include <cstdint>
-#include <string>
+#include <vector>
 
 namespace capture {
 
-struct FrameHeader {
-    std::string dateObs; // start of the exposure, UTC, "YYYY-MM-DDThh:mm:ss.sss"
-    double exposureSeconds;
-    uint16_t serialBin, parallelBin;
-    uint16_t serialOrigin, parallelOrigin; // first column and row of the region, unbinned
-    std::string imageType;                 // "Light Frame", "Dark Frame", "Bias Frame"
-    std::string object;
-    std::string ccdName;
-    int adcBits;
-    int pixelTimeNs;
-    uint32_t frameNumber, frameCount;
-    bool gated;
-};
+// The file's bytes; rows in readout order, the first row read out (nearest the serial
+// register) first. Throws std::runtime_error naming what cfitsio could not do.
+std::vector<uint8_t> FitsFileBytes(const uint16_t *pixels, uint32_t columns, uint32_t rows,
+                                   const FrameHeader &header);
 
-// Writes a new file at `path` (which must not exist); rows in readout order, the first row
-// read out (nearest the serial register) first. Throws std::runtime_error on failure and
-// leaves no file behind.
-void WriteFits(const std::string &path, const uint16_t *pixels, uint32_t columns, uint32_t rows,
-               const FrameHeader &header);
+// The size of such a file, for the room check before a sequence.
+uint64_t FitsFileSize(uint32_t columns, uint32_t rows, const FrameHeader &header);
 
 } // namespace capture

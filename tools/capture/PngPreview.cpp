@@ -5,11 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace capture {
@@ -30,8 +27,7 @@ void Chunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint
 }
 } // namespace
 
-void WritePngPreview(const std::string &path, const uint16_t *pixels, uint32_t columns,
-                     uint32_t rows) {
+std::vector<uint8_t> PngPreviewBytes(const uint16_t *pixels, uint32_t columns, uint32_t rows) {
     const size_t count = static_cast<size_t>(columns) * rows;
     if (count == 0)
         throw std::runtime_error("cannot preview an empty frame");
@@ -70,14 +66,14 @@ void WritePngPreview(const std::string &path, const uint16_t *pixels, uint32_t c
     Chunk(png, "IDAT", packed);
     Chunk(png, "IEND", {});
 
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path);
-    const bool ok = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(path.c_str());
-        throw std::runtime_error("cannot write " + path);
-    }
+    return png;
+}
+
+uint64_t PngPreviewSize(uint32_t columns, uint32_t rows) {
+    const uint64_t raw = uint64_t{columns} * rows + rows; // a filter byte before each row
+    // What zlib may make of pixels it cannot shrink, the signature, three chunks' length, type
+    // and check words, and the image header's 13 bytes.
+    return compressBound(static_cast<uLong>(raw)) + 8 + 3 * 12 + 13;
 }
 
 } // namespace capture

@@ -1,21 +1,24 @@
 // brantis-capture: takes a sequence of frames through the driver library and writes each as
 // a FITS file.
+#include "CameraMessages.h"
 #include "CaptureOptions.h"
+#include "Console.h"
+#include "Exposure.h"
 #include "FileNaming.h"
 #include "FitsWriter.h"
+#include "Interruption.h"
 #include "KevraLibrary.h"
+#include "OutputFolder.h"
 #include "ParameterList.h"
 #include "PngPreview.h"
+#include "SequenceGuard.h"
+#include "SequenceProgress.h"
+#include "Settings.h"
+#include "StoredConfiguration.h"
 
-#include "BrantisExceptions.h"
-
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -24,83 +27,58 @@
 namespace capture {
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-    g_interrupted = true;
-}
-
-void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// A failed export, reported with the code, its name and its text.
-class CameraError : public std::runtime_error {
-public:
-    CameraError(const char *call, int16_t code)
-        : std::runtime_error(std::string(call) + " failed: error " + std::to_string(code) + " (" +
-                             brantis::ErrorCodeName(code) + "): " + brantis::ErrorCodeText(code)) {}
+// What the run has done so far, for the last message however it ends.
+struct RunReport {
+    uint32_t frames = 0;  // asked for; 0 in the focusing loop
+    uint32_t kept = 0;    // frames written
+    std::string folder;   // absolute, once made
+    std::string lastFile; // the focusing loop's file
 };
 
-class Interrupted : public std::exception {};
-
-// Ctrl-C reaches a frame being read out: while the main thread is inside the status query
-// (which reads a whole frame in one call), this thread aborts the sequence, and the query
-// returns between two FIFO blocks. Reload the controller: it ends a running exposure at once,
-// and the reset closes the shutter. (Mode 2 would first send a close-shutter list, which the
-// busy controller cannot take before the exposure ends.)
-class AbortOnInterrupt {
+// The open camera. However the run ends, a running frame is aborted (which closes the
+// shutter) before the camera is closed and the library let go.
+class CameraSession {
 public:
-    AbortOnInterrupt(const kevra::Library &driver, int16_t handle)
-        : driver_(driver), handle_(handle), watcher_([this] { Watch(); }) {}
-    ~AbortOnInterrupt() {
-        done_ = true;
-        watcher_.join();
-        if (g_interrupted && !aborted_)
-            driver_.pl_exp_abort(handle_, 1);
-    }
-    AbortOnInterrupt(const AbortOnInterrupt &) = delete;
-    AbortOnInterrupt &operator=(const AbortOnInterrupt &) = delete;
-
-private:
-    void Watch() {
-        while (!done_) {
-            if (g_interrupted) {
-                driver_.pl_exp_abort(handle_, 1);
-                aborted_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    CameraSession(const kevra::Library &driver, SequenceGuard &guard)
+        : driver_(driver), guard_(guard) {
+        Check(driver_.pl_kevra_init(), "pl_kevra_init");
+        char name[32] = {};
+        try {
+            Check(driver_.pl_cam_get_name(0, name), "pl_cam_get_name");
+            Check(driver_.pl_cam_open(name, &handle, 0), "pl_cam_open");
+        } catch (...) {
+            driver_.pl_kevra_uninit();
+            throw;
         }
+        guard_.Attach(driver_, handle);
     }
-
-    const kevra::Library &driver_;
-    int16_t handle_;
-    std::atomic<bool> done_{false};
-    std::atomic<bool> aborted_{false};
-    std::thread watcher_;
-};
-
-struct Camera {
-    const kevra::Library &driver;
-    int16_t handle = -1;
+    ~CameraSession() {
+        guard_.AbortRunningFrame();
+        guard_.Detach();
+        driver_.pl_cam_close(handle);
+        driver_.pl_kevra_uninit();
+    }
+    CameraSession(const CameraSession &) = delete;
+    CameraSession &operator=(const CameraSession &) = delete;
 
     void Check(kv_bool ok, const char *call) const {
         if (!ok)
-            throw CameraError(call, driver.pl_error_code());
+            throw CameraError(call, driver_.pl_error_code());
     }
     template <typename T> T Get(uint32_t id) const {
         T value{};
-        Check(driver.pl_get_param(handle, id, AttrCurrent, &value), "pl_get_param");
+        Check(driver_.pl_get_param(handle, id, AttrCurrent, &value), "pl_get_param");
         return value;
     }
     void SetEnum(uint32_t id, int32_t value) const {
-        Check(driver.pl_set_param(handle, id, &value), "pl_set_param");
+        Check(driver_.pl_set_param(handle, id, &value), "pl_set_param");
     }
+
+    int16_t handle = -1;
+
+private:
+    const kevra::Library &driver_;
+    SequenceGuard &guard_;
 };
 
 std::string UtcText(std::chrono::system_clock::time_point when, bool milliseconds) {
@@ -119,207 +97,308 @@ std::string UtcText(std::chrono::system_clock::time_point when, bool millisecond
     return std::string(text) + fraction;
 }
 
-const char *ImageType(FrameType type) {
-    switch (type) {
-    case FrameType::Dark:
-        return "Dark Frame";
-    case FrameType::Bias:
-        return "Bias Frame";
-    default:
-        return "Light Frame";
+double ModifiedJulianDate(std::chrono::system_clock::time_point when) {
+    const double unixDays =
+        std::chrono::duration<double>(when.time_since_epoch()).count() / 86400.0;
+    return unixDays + 40587.0; // MJD of 1970-01-01
+}
+
+std::string RegionText(const Region &r) {
+    return std::to_string(r.serialStart) + ":" + std::to_string(r.serialEnd) + "," +
+           std::to_string(r.parallelStart) + ":" + std::to_string(r.parallelEnd);
+}
+
+void ListKeywords() {
+    for (const HeaderKeyword &k : HeaderKeywords()) {
+        std::printf("%-8s  %-7s  %-10s  %s%s\n", k.keyword, ValueKindName(k.kind),
+                    k.presence == Presence::Always ? "always" : "when known", k.comment,
+                    k.option ? (std::string(" (") + k.option + ")").c_str() : "");
     }
 }
 
-class Progress {
-public:
-    explicit Progress(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
-    void Show(const std::string &line) {
-        if (!enabled_)
-            return;
-        std::fprintf(stderr, "\r%-72s", line.c_str());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-    void Clear() {
-        if (shown_)
-            std::fprintf(stderr, "\r%72s\r", "");
-        shown_ = false;
-    }
+int Run(const CaptureOptions &options, Console &console, SequenceGuard &guard,
+        SequenceProgress &progress, RunReport &report) {
+    Settings settings(Settings::DefaultPath());
+    for (const std::string &problem : settings.Problems())
+        console.Error("warning: " + problem + "; the line is left as it is");
 
-private:
-    bool enabled_;
-    bool shown_ = false;
-};
-
-// A temporary file in the output folder that is removed unless it has been published.
-class TemporaryPath {
-public:
-    TemporaryPath(const std::string &folder, const char *extension) {
-        static unsigned counter = 0;
-        path_ = folder + "/.brantis-capture-" + std::to_string(::getpid()) + "-" +
-                std::to_string(++counter) + extension + ".part";
-        std::filesystem::remove(path_);
-    }
-    ~TemporaryPath() { std::filesystem::remove(path_, ignored_); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-    std::error_code ignored_;
-};
-
-int Run(const CaptureOptions &options) {
     const std::string driverPath = options.driverPath.empty()
                                        ? kevra::DefaultLibraryPath(kevra::Variant::Simulator)
                                        : options.driverPath;
-    kevra::Library driver(driverPath);
-    Camera camera{driver};
-    camera.Check(driver.pl_kevra_init(), "pl_kevra_init");
-    char name[32] = {};
-    camera.Check(driver.pl_cam_get_name(0, name), "pl_cam_get_name");
-    camera.Check(driver.pl_cam_open(name, &camera.handle, 0), "pl_cam_open");
+    const kevra::Library driver(driverPath);
+    guard.ThrowIfStopped();
+    const CameraSession camera(driver, guard);
+    guard.ThrowIfStopped();
 
     if (options.listParams) {
         PrintParameters(driver, camera.handle, stdout);
         return 0;
     }
 
+    // The camera as configured.
     const uint16_t columns = camera.Get<uint16_t>(SerialSizeParam);
     const uint16_t rows = camera.Get<uint16_t>(ParallelSizeParam);
     char ccdName[KEVRA_CCD_NAME_SIZE] = {};
     camera.Check(driver.pl_get_param(camera.handle, CcdNameParam, AttrCurrent, ccdName),
                  "pl_get_param");
+    if (columns == 0 || rows == 0)
+        throw std::runtime_error(NoConfigurationMessage(ccdName));
+    const uint16_t serialPixels = static_cast<uint16_t>(
+        columns + camera.Get<uint16_t>(PreScanParam) + camera.Get<uint16_t>(PostScanParam));
     const int adcBits = camera.Get<int16_t>(AdcBitsParam);
-    const int pixelTimeNs = camera.Get<uint16_t>(PixelTimeParam);
+    const uint16_t pixelTimeNs = camera.Get<uint16_t>(PixelTimeParam);
 
+    // The region, checked against the chip before anything starts.
+    const Region region = options.region.value_or(
+        Region{0, static_cast<uint16_t>(columns - 1), 0, static_cast<uint16_t>(rows - 1)});
+    if (region.serialEnd >= columns || region.parallelEnd >= rows) {
+        throw UsageError("--region " + RegionText(region) + " lies outside the CCD: the " +
+                         ccdName + " has " + std::to_string(columns) + " columns (0 to " +
+                         std::to_string(columns - 1) + ") and " + std::to_string(rows) +
+                         " rows (0 to " + std::to_string(rows - 1) + ")");
+    }
+    const uint32_t width = uint32_t(region.serialEnd) - region.serialStart + 1;
+    const uint32_t height = uint32_t(region.parallelEnd) - region.parallelStart + 1;
+    if (width < options.serialBin || height < options.parallelBin) {
+        throw UsageError("--bin " + std::to_string(options.serialBin) + "x" +
+                         std::to_string(options.parallelBin) + " is larger than the region (" +
+                         std::to_string(width) + " x " + std::to_string(height) + " pixels)");
+    }
+    const uint32_t binnedColumns = width / options.serialBin;
+    const uint32_t binnedRows = height / options.parallelBin;
+
+    // The pixel size, given now or remembered for this CCD.
+    if (options.pixelSize) {
+        settings.SetPixelSize(ccdName, *options.pixelSize);
+        try {
+            settings.Save();
+            console.Note(*options.pixelSize
+                             ? "The pixel size " + PixelSizeText(**options.pixelSize) +
+                                   " um of the " + ccdName + " is kept in " + settings.Path()
+                             : "The pixel size of the " + std::string(ccdName) + " is forgotten (" +
+                                   settings.Path() + ")");
+        } catch (const std::exception &error) {
+            console.Error(std::string("warning: ") + error.what());
+        }
+    }
+    const std::optional<PixelSize> pixelSize = settings.PixelSizeOf(ccdName);
+
+    // The shutter: dark and bias frames keep it closed; so does shutter mode 0.
     if (options.clearMode)
         camera.SetEnum(ClearModeParam, *options.clearMode);
-    if (options.type != FrameType::Light)
+    const bool closedType = options.type == FrameType::Dark || options.type == FrameType::Bias;
+    if (closedType)
         camera.SetEnum(ShutterModeParam, 0);
     else if (options.shutterMode)
         camera.SetEnum(ShutterModeParam, *options.shutterMode);
+    const bool shutterClosed = !options.gated && camera.Get<int32_t>(ShutterModeParam) == 0;
+    FrameType type = options.type;
+    if (shutterClosed && !closedType) {
+        type = options.exposureMs == 0 ? FrameType::Bias : FrameType::Dark;
+        console.Note(std::string("The shutter stays closed (shutter mode 0): the frames are ") +
+                     FrameTypeName(type) + " frames and marked so.");
+    }
 
-    const Region region =
-        options.region.value_or(Region{0, static_cast<uint16_t>(columns ? columns - 1 : 0), 0,
-                                       static_cast<uint16_t>(rows ? rows - 1 : 0)});
-    const ExposureRegion exposureRegion{region.serialStart, region.serialEnd,
-                                        options.serialBin,  region.parallelStart,
-                                        region.parallelEnd, options.parallelBin};
+    ExposureRegion exposureRegion{region.serialStart,   region.serialEnd,   options.serialBin,
+                                  region.parallelStart, region.parallelEnd, options.parallelBin};
     uint32_t frameBytes = 0;
     camera.Check(driver.pl_exp_setup_seq(camera.handle, 1, 1, &exposureRegion,
                                          options.gated ? ExposureGated : ExposureTimed,
                                          options.exposureMs, &frameBytes),
                  "pl_exp_setup_seq");
-    const uint32_t binnedColumns =
-        (uint32_t(region.serialEnd) - region.serialStart + 1) / options.serialBin;
-    const uint32_t binnedRows =
-        (uint32_t(region.parallelEnd) - region.parallelStart + 1) / options.parallelBin;
-    if (binnedColumns == 0 || binnedRows == 0 || frameBytes != binnedColumns * binnedRows * 2) {
-        throw std::runtime_error("the region holds no whole binned pixel");
-    }
+    if (frameBytes != binnedColumns * binnedRows * 2)
+        throw std::runtime_error("the driver sized the frame at " + std::to_string(frameBytes) +
+                                 " bytes, not the region's " +
+                                 std::to_string(binnedColumns * binnedRows * 2));
     std::vector<uint16_t> frame(frameBytes / 2);
+    guard.ThrowIfStopped();
 
-    std::filesystem::create_directories(options.outputDir);
-    Progress progress(!options.quiet);
-    const AbortOnInterrupt abortOnInterrupt(driver, camera.handle);
-    uint32_t written = 0;
-    for (uint32_t n = 1; n <= options.frames; ++n) {
-        if (g_interrupted)
-            throw Interrupted();
-        const auto startWall = std::chrono::system_clock::now();
-        const auto start = std::chrono::steady_clock::now();
-        if (!driver.pl_exp_start_seq(camera.handle, frame.data())) {
-            const int16_t code = driver.pl_error_code();
-            std::string message = CameraError("pl_exp_start_seq", code).what();
-            if (code == c0_cam_never_opened) {
-                // The driver reports a CCD of size 0, which means no configuration is stored.
-                message += "\n(no CCD is configured: run BrantisConfiguration and press OK, or "
-                           "brantis-config-defaults)";
-            }
-            throw std::runtime_error(message);
-        }
-        const auto limit = start + std::chrono::milliseconds(options.exposureMs) +
+    // What every frame's header says.
+    const ObservingInfo &o = options.observing;
+    FrameHeader header;
+    header.exposureSeconds = options.exposureMs / 1000.0;
+    header.imageType = ImageTypeName(type);
+    header.object = o.object;
+    header.objectRa = o.objectRa;
+    header.objectDec = o.objectDec;
+    header.telescope = o.telescope;
+    header.observer = o.observer;
+    header.filter = o.filter;
+    header.focalLengthMm = o.focalLengthMm;
+    header.apertureMm = o.apertureMm;
+    header.ccdName = ccdName;
+    if (pixelSize) {
+        header.pixelWidthUm = pixelSize->widthUm;
+        header.pixelHeightUm = pixelSize->heightUm;
+    }
+    header.serialBin = options.serialBin;
+    header.parallelBin = options.parallelBin;
+    header.serialOrigin = region.serialStart;
+    header.parallelOrigin = region.parallelStart;
+    header.adcBits = adcBits;
+    header.pixelTimeNs = pixelTimeNs;
+    header.gated = options.gated;
+    if (!options.loop)
+        header.frameCount = options.frames;
+    header.extraCards = o.extraCards;
+    header.dateObs = header.dateEnd = header.dateWritten = UtcText({}, true);
+
+    // The folder: made, written to, and with room for the whole sequence, before the first
+    // exposure.
+    const OutputFolder folder(options.outputDir);
+    report.folder = folder.AbsolutePath();
+    const uint64_t frameFileBytes =
+        FitsFileSize(binnedColumns, binnedRows, header) +
+        (options.preview ? PngPreviewSize(binnedColumns, binnedRows) : 0);
+    if (options.loop) {
+        folder.CheckRoom(2 * frameFileBytes, "the focusing frames"); // the old and the new
+    } else {
+        folder.CheckRoom(uint64_t{options.frames} * frameFileBytes,
+                         options.frames == 1 ? "the frame"
+                                             : "the " + std::to_string(options.frames) + " frames");
+    }
+    NameFields fields{o.object,
+                      FrameTypeName(type),
+                      options.exposureMs,
+                      options.serialBin,
+                      options.parallelBin,
+                      o.filter,
+                      std::time(nullptr),
+                      1};
+    const uint32_t firstSequence = NextSequenceNumber(folder.Names(), options.nameTemplate, fields);
+    {
+        NameFields longest = fields;
+        longest.sequence = firstSequence + options.frames;
+        const std::string name = ExpandNameTemplate(options.nameTemplate, longest) + "-99.fits";
+        const long nameMax = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
+        if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax))
+            throw UsageError("--name: the file names would be " + std::to_string(name.size()) +
+                             " characters long; the folder takes at most " +
+                             std::to_string(nameMax));
+    }
+
+    FrameTimingInputs timing;
+    timing.ccdRows = rows;
+    timing.serialPixels = serialPixels;
+    timing.binnedColumns = binnedColumns;
+    timing.binnedRows = binnedRows;
+    timing.serialBin = options.serialBin;
+    timing.pixelTimeNs = pixelTimeNs;
+    timing.rowShiftUs = RowShiftMicroseconds(ccdName).value_or(1);
+    timing.clearCount = camera.Get<uint16_t>(ClearCountParam);
+    timing.exposureMs = options.exposureMs;
+    timing.beforeExposureMs = camera.Get<uint16_t>(PreflashDelayParam) +
+                              (shutterClosed ? 0u : camera.Get<uint16_t>(ShutterOpenDelayParam));
+    timing.afterExposureMs = (shutterClosed ? 0u : camera.Get<uint16_t>(ShutterCloseDelayParam)) +
+                             (options.exposureMs > camera.Get<uint32_t>(PreampOffDelayParam)
+                                  ? camera.Get<uint16_t>(PreampOnDelayParam)
+                                  : 0u);
+    progress.Configure(options.loop ? 0 : options.frames, ExpectedFrameTiming(timing));
+    const auto waitLimit = std::chrono::milliseconds(options.exposureMs) +
                            std::chrono::milliseconds(options.waitLimitMs);
-        int16_t status = StatusInProgress;
-        while (status != StatusComplete) {
-            if (g_interrupted) {
-                progress.Clear();
-                throw Interrupted(); // the sequence is aborted on the way out
+
+    for (uint32_t n = 1; options.loop || n <= options.frames; ++n) {
+        const auto startedWall = std::chrono::system_clock::now();
+        const auto started = std::chrono::steady_clock::now();
+        if (!guard.Start([&] { return driver.pl_exp_start_seq(camera.handle, frame.data()); }))
+            throw CameraError("pl_exp_start_seq", driver.pl_error_code());
+        progress.FrameStarted(n);
+        if (!console.ShowsProgressLine())
+            console.Note(progress.StartLine(n));
+
+        // The status query reads the whole frame in one call once its data comes; a signal
+        // meanwhile aborts it from the signal thread, and the query returns at once.
+        for (;;) {
+            int16_t status = StatusInProgress;
+            uint32_t ignored = 0;
+            const kv_bool ok = driver.pl_exp_check_status(camera.handle, &status, &ignored);
+            if (ok && status == StatusComplete)
+                break; // a whole frame, kept even when a stop has just been asked for
+            if (guard.StopRequested()) {
+                progress.FrameEnded();
+                throw Interrupted(); // the frame in progress is no frame
             }
-            const auto now = std::chrono::steady_clock::now();
-            if (now > limit) {
-                progress.Clear();
-                driver.pl_exp_abort(camera.handle, 1);
+            if (!ok) {
+                const int16_t code = driver.pl_error_code();
+                progress.FrameEnded();
+                throw CameraError("pl_exp_check_status", code);
+            }
+            if (std::chrono::steady_clock::now() - started > waitLimit) {
+                progress.FrameEnded();
                 throw std::runtime_error("no frame arrived within " +
                                          std::to_string(options.waitLimitMs / 1000) +
                                          " s after the exposure; check the camera");
             }
-            const double elapsed = std::chrono::duration<double>(now - start).count();
-            char line[96];
-            if (elapsed * 1000.0 < options.exposureMs) {
-                std::snprintf(line, sizeof line, "frame %u of %u: exposing %.1f of %.1f s", n,
-                              options.frames, elapsed, options.exposureMs / 1000.0);
-            } else {
-                std::snprintf(line, sizeof line, "frame %u of %u: reading out", n, options.frames);
-            }
-            progress.Show(line);
-            uint32_t ignored = 0;
-            const kv_bool polled = driver.pl_exp_check_status(camera.handle, &status, &ignored);
-            if (g_interrupted) {
-                progress.Clear();
-                throw Interrupted(); // the readout was cut short: whatever it holds is no frame
-            }
-            camera.Check(polled, "pl_exp_check_status");
-            if (status != StatusComplete)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        progress.Clear();
+        guard.FrameEnded();
+        progress.FrameEnded();
+        console.ClearProgress();
 
-        const NameFields fields{options.object,
-                                FrameTypeName(options.type),
-                                options.exposureMs,
-                                options.serialBin,
-                                options.parallelBin,
-                                std::chrono::system_clock::to_time_t(startWall),
-                                n};
+        fields.utc = std::chrono::system_clock::to_time_t(startedWall);
+        fields.sequence = firstSequence + n - 1;
+        header.dateObs = UtcText(startedWall, true);
+        header.dateEnd = UtcText(startedWall + std::chrono::milliseconds(options.exposureMs), true);
+        header.mjdObs = ModifiedJulianDate(startedWall);
+        header.dateWritten = UtcText(std::chrono::system_clock::now(), false);
+        header.frameNumber = n;
+        const std::vector<uint8_t> fits =
+            FitsFileBytes(frame.data(), binnedColumns, binnedRows, header);
         const std::string base = ExpandNameTemplate(options.nameTemplate, fields);
-        const FrameHeader header{UtcText(startWall, true),
-                                 options.exposureMs / 1000.0,
-                                 options.serialBin,
-                                 options.parallelBin,
-                                 region.serialStart,
-                                 region.parallelStart,
-                                 ImageType(options.type),
-                                 options.object,
-                                 ccdName,
-                                 adcBits,
-                                 pixelTimeNs,
-                                 n,
-                                 options.frames,
-                                 options.gated};
-        TemporaryPath fitsTemp(options.outputDir, ".fits");
-        WriteFits(fitsTemp.path(), frame.data(), binnedColumns, binnedRows, header);
-        const std::string fitsPath =
-            PublishWithoutOverwrite(fitsTemp.path(), options.outputDir, base, ".fits");
-        std::printf("%s\n", fitsPath.c_str());
-        if (options.preview) {
-            TemporaryPath pngTemp(options.outputDir, ".png");
-            WritePngPreview(pngTemp.path(), frame.data(), binnedColumns, binnedRows);
-            const std::string stem = std::filesystem::path(fitsPath).stem().string();
-            std::printf(
-                "%s\n",
-                PublishWithoutOverwrite(pngTemp.path(), options.outputDir, stem, ".png").c_str());
+        if (options.loop) {
+            report.lastFile = folder.Replace(base + ".fits", fits);
+            if (options.preview)
+                folder.Replace(base + ".png",
+                               PngPreviewBytes(frame.data(), binnedColumns, binnedRows));
+            ++report.kept;
+            if (n == 1) {
+                console.File(report.lastFile);
+                if (options.preview)
+                    console.File(folder.Path() + "/" + base + ".png");
+            }
+            continue;
         }
-        std::fflush(stdout);
-        ++written;
+        const std::string fitsPath = folder.WriteNew(base, ".fits", fits);
+        ++report.kept;
+        console.File(fitsPath);
+        if (options.preview) {
+            const std::string stem = fitsPath.substr(folder.Path().size() + 1,
+                                                     fitsPath.size() - folder.Path().size() - 6);
+            console.File(folder.WriteNew(stem, ".png",
+                                         PngPreviewBytes(frame.data(), binnedColumns, binnedRows)));
+        }
     }
-    driver.pl_cam_close(camera.handle);
-    driver.pl_kevra_uninit();
-    if (!options.quiet) {
-        std::fprintf(stderr, "%u frame%s written to %s\n", written, written == 1 ? "" : "s",
-                     std::filesystem::absolute(options.outputDir).string().c_str());
-    }
+    console.Note(std::to_string(report.kept) + (report.kept == 1 ? " frame" : " frames") +
+                 " written to " + report.folder);
     return 0;
+}
+
+// "2 of 5 frames were kept in /home/observer/frames"
+std::string KeptText(const RunReport &report) {
+    if (report.folder.empty())
+        return "no frame was taken";
+    if (report.frames == 0) {
+        return report.kept == 0 ? "no focusing frame was kept"
+                                : "the last focusing frame is " + report.lastFile;
+    }
+    if (report.frames == 1)
+        return report.kept == 1 ? "the frame was kept in " + report.folder : "no frame was kept";
+    return std::to_string(report.kept) + " of " + std::to_string(report.frames) +
+           " frames were kept in " + report.folder;
+}
+
+std::string InterruptedText(const SequenceGuard &guard, const RunReport &report) {
+    std::string text = std::string("interrupted (") + SignalName(guard.StopSignal()) + "): ";
+    if (const std::optional<AbortOutcome> abort = guard.LastAbort()) {
+        if (abort->ok) {
+            text += "the frame in progress was aborted and not kept, the shutter is closed; ";
+        } else {
+            text += "the camera did not confirm the abort (" +
+                    std::string(CameraError("pl_exp_abort", abort->code).what()) +
+                    "); check that its shutter is closed; ";
+        }
+    }
+    return text + KeptText(report);
 }
 
 } // namespace
@@ -336,17 +415,45 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    InstallInterruptHandler();
+    if (options.listKeywords) {
+        ListKeywords();
+        return 0;
+    }
+
+    Console console(options.quiet);
+    SequenceGuard guard;
+    SequenceProgress progress;
+    RunReport report;
+    report.frames = options.loop ? 0 : options.frames;
+    // From here on a signal stops the run, whatever it is doing.
+    const Interruption interruption(guard, console, [&] {
+        if (const std::optional<std::string> line = progress.Line())
+            console.Progress(*line);
+    });
     try {
-        return Run(options);
+        return Run(options, console, guard, progress, report);
     } catch (const Interrupted &) {
-        std::fprintf(stderr, "brantis-capture: interrupted; the sequence was aborted\n");
-        return 130;
+        console.ClearProgress();
+        if (options.loop) {
+            console.Note("Focusing ended after " + std::to_string(report.kept) + " frame" +
+                         (report.kept == 1 ? "" : "s") + "; " + KeptText(report));
+            return 0;
+        }
+        console.Error(InterruptedText(guard, report));
+        return 128 + guard.StopSignal();
+    } catch (const UsageError &error) {
+        console.ClearProgress();
+        console.Error(std::string(error.what()) + "\n(brantis-capture --help lists the options)");
+        return 2;
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "brantis-capture: %s\n", error.what());
+        console.ClearProgress();
+        std::string text = error.what();
+        if (!report.folder.empty())
+            text += "\n" + KeptText(report);
+        console.Error(text);
         return 1;
     }
 }
