@@ -101,9 +101,6 @@ def test_what_cannot_be_written_is_refused(camera, tmp_path, frame, keywords, er
     assert os.listdir(tmp_path) == []
 
 
-# Keywords the package writes that the capture tool does not write yet: they join its header
-# with its observing keywords. Once it writes them, this set is empty.
-NOT_YET_FROM_THE_CAPTURE_TOOL = {"DATE-END", "MJD-OBS", "TIMESYS"}
 # Times of the run and the writing program differ between the two files; all else must agree.
 DIFFERENT_BY_NATURE = {"DATE-OBS", "DATE-END", "MJD-OBS", "DATE", "SWCREATE"}
 # The observing keywords, as the capture tool's options and as the package's.
@@ -143,8 +140,6 @@ def listed_keywords(tool):
 ], ids=["light", "dark", "bias", "observing"])
 def test_the_header_is_the_capture_tools(capture_tool, library_path, tmp_path, capture_options,
                                          exposure, package_options):
-    if "--ra" in capture_options and listed_keywords(capture_tool) is None:
-        pytest.skip("the capture tool writes no observing keywords yet (no --list-keywords)")
     run = subprocess.run(
         [capture_tool, "--driver", library_path, "-o", str(tmp_path), "-q", "--name", "capture",
          "--region", "5:100,3:40", "--bin", "2x3", "--object", "M 42", *capture_options],
@@ -160,7 +155,7 @@ def test_the_header_is_the_capture_tools(capture_tool, library_path, tmp_path, c
         theirs, mine = theirs_file[0].header, ours_file[0].header
         keys = {key for key in theirs if key not in ("COMMENT", "HISTORY", "")}
         assert keys <= set(mine), "the package lacks keywords of the capture tool"
-        assert set(mine) - keys <= NOT_YET_FROM_THE_CAPTURE_TOOL
+        assert set(mine) == keys, "the capture tool lacks keywords of the package"
         for key in sorted(keys - DIFFERENT_BY_NATURE):
             assert mine[key] == theirs[key], key
         assert theirs["SWCREATE"].startswith("brantis-capture")
@@ -169,8 +164,7 @@ def test_the_header_is_the_capture_tools(capture_tool, library_path, tmp_path, c
 
 def test_the_keywords_are_the_capture_tools_list(capture_tool, camera, tmp_path):
     listed = listed_keywords(capture_tool)
-    if listed is None:
-        pytest.skip("the capture tool cannot list its keywords (--list-keywords)")
+    assert listed is not None, "the capture tool cannot list its keywords (--list-keywords)"
     assert [(key, comment) for key, _, _, comment in listed] == list(brantis.fits.KEYWORDS)
     # Every keyword known, in the tool's order and of its kind; those it always writes also in a
     # frame of no known count with no observing keyword given.

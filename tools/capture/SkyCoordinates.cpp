@@ -93,7 +93,11 @@ std::string ParseDeclination(const std::string &text) {
     const Angle dec = ParseSexagesimal(text, "dms'\"", "declination");
     if (dec.value > 90)
         throw std::invalid_argument("'" + text + "': a declination runs from -90 to +90 degrees");
-    return (dec.negative && dec.value > 0 ? "-" : "+") + Sexagesimal(dec.value, 1);
+    // Sign first, appended rather than prepended: GCC 12 at -O3 misreads an insert at the
+    // front of a temporary as an overlapping copy (-Wrestrict).
+    std::string result(1, dec.negative && dec.value > 0 ? '-' : '+');
+    result += Sexagesimal(dec.value, 1);
+    return result;
 }
 
 } // namespace capture
