@@ -25,6 +25,10 @@ int64_t ParseDuration(const std::string &text, TTimeUnits &unitsMet);
 int64_t StrToDuration(const std::string &text);
 std::string FormatDuration(TTimeUnits units, int64_t microseconds);
 
+// A duration of 0 or more microseconds as whole milliseconds, to the nearest one (halves up):
+// 1.5 ms is 2 ms.
+int64_t NearestMilliseconds(int64_t microseconds);
+
 // The decimal separator of the user's locale, read once at first use; tests may set it.
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
