@@ -17,14 +17,14 @@ using G = TCCDFieldGroup;
 constexpr TCCDField Number(const char *name, const char *control, const char *caption,
                            const char *designText, K kind, G group, const char *invalid,
                            int32_t (I::*get)() const, void (I::*set)(int32_t)) {
-    return {name,  control, caption, caption, designText, kind,    group,
+    return {name,    control, caption, caption, designText, kind,   group,
             MaxWord, invalid, get,     set,     nullptr,    nullptr};
 }
 
 constexpr TCCDField Feature(const char *name, const char *caption, const char *editCaption,
                             bool (I::*get)() const, void (I::*set)(bool)) {
-    return {name,  name, caption, editCaption, "No", K::Flag, G::Features, 1, nullptr,
-            nullptr, nullptr, get, set};
+    return {name, name,    caption, editCaption, "No", K::Flag, G::Features,
+            1,    nullptr, nullptr, nullptr,     get,  set};
 }
 
 // clang-format off

@@ -13,24 +13,24 @@
 #define CAPTION_ADDRESS_PAGE "Configure Address"
 #define CAPTION_CAMERA_PAGE "Configure Camera"
 #define CAPTION_ADDRESS_INFO                                                                       \
-    "The Pellix interface card must be configured to operate at a certain port address. Use "     \
+    "The Pellix interface card must be configured to operate at a certain port address. Use "      \
     "one of the methods below to specify the card's address."
 #define CAPTION_ADDRESS_WARN_TITLE "Important:"
 #define CAPTION_ADDRESS_WARN "The Pellix interface card must be in auto-address mode."
 #define CAPTION_AUTO_TEST "&Test Auto Address Mode"
 #define CAPTION_METHOD1_GROUP "Method 1: Full Auto-Addressing (Recommended)"
 #define CAPTION_METHOD1_INFO                                                                       \
-    "This method will fix the card's port address at its current auto-address location. "        \
+    "This method will fix the card's port address at its current auto-address location. "          \
     "Press the Set Address button."
 #define CAPTION_METHOD1_SET "&Set Address"
 #define CAPTION_METHOD2_GROUP "Method 2: Manual Addressing"
 #define CAPTION_METHOD2_INFO                                                                       \
-    "This method will fix the card's port address at the selected location. Choose an "          \
+    "This method will fix the card's port address at the selected location. Choose an "            \
     "address from the list and press the Set Address button."
 #define CAPTION_METHOD2_SET "Set &Address"
 #define CAPTION_CCD_GROUP "Camera Head"
 #define CAPTION_CCD_INFO                                                                           \
-    "Select the CCD installed in the camera head or press New CCD Definition to create a new "    \
+    "Select the CCD installed in the camera head or press New CCD Definition to create a new "     \
     "CCD type."
 #define CAPTION_EDIT "Edit..."
 #define CAPTION_NEW_CCD "&New CCD Definition..."
@@ -45,7 +45,7 @@
 #define CAPTION_CCD_NAME "CCD Name"
 #define CAPTION_CAUTION_TITLE "Caution:"
 #define CAPTION_CAUTION                                                                            \
-    "Do not change these parameters unless Tessaly customer service instructs you to. "           \
+    "Do not change these parameters unless Tessaly customer service instructs you to. "            \
     "Incorrect values may prevent the camera from operating."
 #define CAPTION_GEOMETRY_GROUP "CCD Geometry"
 #define CAPTION_CLOCKING_GROUP "Clocking"

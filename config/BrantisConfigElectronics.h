@@ -22,8 +22,8 @@ struct TElectronicsDelay {
     const char *LabelName; // the camera page's caption label
     const char *EditName;  // the camera page's edit
     const char *Caption;
-    int32_t Max;           // milliseconds; loading and the window accept 0 ... Max
-    int32_t Default;       // milliseconds
+    int32_t Max;     // milliseconds; loading and the window accept 0 ... Max
+    int32_t Default; // milliseconds
     const char *InvalidText;
     int32_t (TBrantisConfigInterface::*Get)() const;
     void (TBrantisConfigInterface::*Set)(int32_t);

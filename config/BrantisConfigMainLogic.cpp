@@ -119,8 +119,7 @@ void TConfigFormLogic::AutoTestBtnClick(TConfigFormView &view) {
         throw EBrantisConfig(CardNotFoundMessage);
     CardFoundInAutoAddressMode = true;
     view.ShowMessage(TMessageKind::Information, "Pellix successfully detected at port address " +
-                                                    CardAddressText(TheConfig->GetAddress()) +
-                                                    ".");
+                                                    CardAddressText(TheConfig->GetAddress()) + ".");
     ShowCurrentAddress(view);
 }
 

@@ -17,7 +17,9 @@ enum TTimeUnit : uint8_t {
 
 // Bit n stands for the unit with ordinal n.
 using TTimeUnits = uint8_t;
-constexpr TTimeUnits UnitSet(TTimeUnit unit) { return static_cast<TTimeUnits>(1u << unit); }
+constexpr TTimeUnits UnitSet(TTimeUnit unit) {
+    return static_cast<TTimeUnits>(1u << unit);
+}
 
 // Raises EAbort for a text it cannot read, EConvertError
 // ("'%s' is not a valid floating point value") for a malformed number.

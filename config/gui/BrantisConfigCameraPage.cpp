@@ -68,8 +68,7 @@ TCameraPage::TCameraPage(QWidget *parent) : QWidget(parent) {
         }
         const std::string name = field.ControlName;
         QLabel *caption = NamedLabel(CCDGrp, (name + "Label").c_str(), Text(field.Caption));
-        QLabel *value =
-            NamedLabel(CCDGrp, (name + "ValueLabel").c_str(), Text(field.DesignText));
+        QLabel *value = NamedLabel(CCDGrp, (name + "ValueLabel").c_str(), Text(field.DesignText));
         // The access letters only mark the captions; a value takes no input.
         caption->setBuddy(value);
         ValueLabels[i] = value;

@@ -27,8 +27,7 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
     NewCCDNameGrp = new QGroupBox(tr(CAPTION_NEW_NAME_GROUP), this);
     NewCCDNameGrp->setObjectName(QStringLiteral("NewCCDNameGrp"));
     auto *name = new QVBoxLayout(NewCCDNameGrp);
-    NameInfoLabel = NamedLabel(NewCCDNameGrp, "NameInfoLabel",
-                               tr(CAPTION_NAME_INFO));
+    NameInfoLabel = NamedLabel(NewCCDNameGrp, "NameInfoLabel", tr(CAPTION_NAME_INFO));
     NewNameEdit = NamedEdit(NewCCDNameGrp, "NewNameEdit", tr(CAPTION_FIRST_NEW_NAME));
     NameInfoLabel->setBuddy(NewNameEdit);
     name->addWidget(NameInfoLabel);
@@ -38,14 +37,12 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
     CCDPedigreeGrp = new QGroupBox(tr(CAPTION_PEDIGREE_GROUP), this);
     CCDPedigreeGrp->setObjectName(QStringLiteral("CCDPedigreeGrp"));
     auto *pedigree = new QVBoxLayout(CCDPedigreeGrp);
-    TemplateRadio =
-        new QRadioButton(tr(CAPTION_TEMPLATE), CCDPedigreeGrp);
+    TemplateRadio = new QRadioButton(tr(CAPTION_TEMPLATE), CCDPedigreeGrp);
     TemplateRadio->setObjectName(QStringLiteral("TemplateRadio"));
     TemplateRadio->setChecked(true);
     CCDCombo = new QComboBox(CCDPedigreeGrp);
     CCDCombo->setObjectName(QStringLiteral("CCDCombo"));
-    BlankRadio =
-        new QRadioButton(tr(CAPTION_BLANK), CCDPedigreeGrp);
+    BlankRadio = new QRadioButton(tr(CAPTION_BLANK), CCDPedigreeGrp);
     BlankRadio->setObjectName(QStringLiteral("BlankRadio"));
     pedigree->addWidget(TemplateRadio);
     auto *indented = new QHBoxLayout;
