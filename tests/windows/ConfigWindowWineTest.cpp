@@ -1,7 +1,8 @@
 // The Win32 configuration programs under Wine, driven from outside as a user would: started
 // with no configuration, their pages and dialogs read back, buttons pressed, message boxes
-// read and answered, and what OK saved read from the Windows registry. The programs are
-// expected beside this test program; BRANTIS_SIM_STATE names the simulated card's state file.
+// read and answered, and what OK saved read from the Windows registry and by the simulated
+// camera's driver. The programs, kevra-wine-test.exe and KevraBrantisSim.dll are expected
+// beside this test program; BRANTIS_SIM_STATE names the simulated card's state file.
 // With BRANTIS_SCREENSHOTS set to a folder, the pages and dialogs are saved there as bitmaps.
 #include "BrantisConfigBuiltInCCDs.h"
 #include "BrantisConfigCCDFields.h"
@@ -66,21 +67,22 @@ std::string ClassOf(HWND window) {
 }
 
 // A control of the window or of its pages, by number.
+struct TControlSearch {
+    int Id;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM data) {
+    auto *search = reinterpret_cast<TControlSearch *>(data);
+    if (GetDlgCtrlID(child) != search->Id)
+        return TRUE;
+    search->Found = child;
+    return FALSE;
+}
+
 HWND Control(HWND window, int id) {
-    struct Search {
-        int Id;
-        HWND Found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(data);
-            if (GetDlgCtrlID(child) != s->Id)
-                return TRUE;
-            s->Found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TControlSearch search{id, nullptr};
+    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
@@ -160,14 +162,54 @@ void Screenshot(HWND window, const char *name) {
     }
 }
 
+std::wstring FolderOfThisProgram() {
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring text = path;
+    return text.substr(0, text.find_last_of(L'\\') + 1);
+}
+
+// Runs a console program that lies beside this one to its end; its exit status.
+DWORD RunBeside(const wchar_t *name, const std::wstring &arguments) {
+    const std::wstring path = FolderOfThisProgram() + name;
+    std::wstring command = L"\"" + path + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << Utf8(path);
+        return 1000;
+    }
+    DWORD status = 1001;
+    if (WaitForSingleObject(process.hProcess, 3 * PatienceMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
+    else
+        TerminateProcess(process.hProcess, status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status;
+}
+
+struct TWindowSearch {
+    DWORD ProcessId;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM data) {
+    auto *search = reinterpret_cast<TWindowSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->ProcessId && IsWindowVisible(window))
+        search->Found.push_back(window);
+    return TRUE;
+}
+
 // One run of a configuration program, ended at the latest when the test ends.
 class TProgram {
 public:
     explicit TProgram(const wchar_t *name) {
-        wchar_t folder[MAX_PATH] = L"";
-        GetModuleFileNameW(nullptr, folder, MAX_PATH);
-        std::wstring path = folder;
-        path = path.substr(0, path.find_last_of(L'\\') + 1) + name;
+        const std::wstring path = FolderOfThisProgram() + name;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring command = L"\"" + path + L"\"";
@@ -187,20 +229,8 @@ public:
 
     // The visible top-level windows of the program.
     std::vector<HWND> Windows() const {
-        struct Search {
-            DWORD Id;
-            std::vector<HWND> Found;
-        } search{Process.dwProcessId, {}};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto *s = reinterpret_cast<Search *>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                if (owner == s->Id && IsWindowVisible(window))
-                    s->Found.push_back(window);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        TWindowSearch search{Process.dwProcessId, {}};
+        EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
         return search.Found;
     }
 
@@ -491,6 +521,13 @@ TEST_F(ConfigWindowTest, SimulatedCardIsAddressedAndTheChoiceSaved) {
     sim::SaveCardState(stateFile, card);
     EXPECT_EQ(card.mode, sim::AddressMode::Fixed);
     EXPECT_EQ(card.address, 0x220);
+
+    // The driver's own configuration loading reads what OK wrote.
+    const TBuiltInCCD &ccd = BuiltIn(picked);
+    const std::wstring arguments = L"configured \"" + Wide(picked) + L"\" " +
+                                   std::to_wstring(ccd.Values[0]) + L" " +
+                                   std::to_wstring(ccd.Values[1]);
+    EXPECT_EQ(RunBeside(L"kevra-wine-test.exe", arguments), 0u);
 }
 
 } // namespace
