@@ -92,6 +92,19 @@ std::string ControlText(HWND window, int id) {
     return control ? Text(control) : std::string();
 }
 
+// The numbers of the controls that Tab visits from `first`, once round.
+std::vector<int> TabOrder(HWND dialog, int first) {
+    std::vector<int> order;
+    HWND start = Control(dialog, first);
+    for (HWND control = start; control && order.size() < 64;) {
+        order.push_back(GetDlgCtrlID(control));
+        control = GetNextDlgTabItem(dialog, control, FALSE);
+        if (control == start)
+            break;
+    }
+    return order;
+}
+
 // Presses a button without waiting for what it opens.
 void Press(HWND window, int id) {
     HWND button = Control(window, id);
@@ -407,10 +420,19 @@ TEST_F(ConfigWindowTest, PagesShowTheModelsCaptionsAndDefaults) {
     // The simulated card is within reach: no warning.
     Sleep(2000);
     EXPECT_EQ(program.MessageBox(), nullptr);
+    EXPECT_EQ(TabOrder(window, IDC_PAGECONTROL),
+              (std::vector<int>{IDC_PAGECONTROL, IDC_AUTOTESTBTN, IDC_METHOD1SETBTN,
+                                IDC_ADDRESSCOMBO, IDC_METHOD2SETBTN, IDOK, IDCANCEL}));
     Screenshot(window, "win32-address-page");
     // The arrow key on the page control turns to the camera page.
     PostMessageW(Control(window, IDC_PAGECONTROL), WM_KEYDOWN, VK_RIGHT, 0);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Control(window, IDC_CCDCOMBO)) != 0; }));
+    std::vector<int> cameraOrder = {IDC_PAGECONTROL, IDC_CCDCOMBO, IDC_EDITBTN, IDC_NEWCCDBTN,
+                                    IDC_ADCCOMBO};
+    for (const TElectronicsDelay &delay : ElectronicsDelays())
+        cameraOrder.push_back(IDC_DELAYEDIT + IndexOf(delay));
+    cameraOrder.insert(cameraOrder.end(), {IDOK, IDCANCEL});
+    EXPECT_EQ(TabOrder(window, IDC_PAGECONTROL), cameraOrder);
     Screenshot(window, "win32-camera-page");
     Press(window, IDCANCEL);
     EXPECT_TRUE(program.EndsWell());
@@ -444,6 +466,14 @@ TEST_F(ConfigWindowTest, InvalidInputIsRefused) {
             EXPECT_EQ(ControlText(edit, IDC_EDITFIELD + IndexOf(field)),
                       FormatCCDValue(field, active.Values[static_cast<size_t>(IndexOf(field))]));
     }
+    // OK and Cancel, then the groups' fields: geometry, clocking, features, other.
+    std::vector<int> editOrder = {IDOK, IDCANCEL};
+    for (TCCDFieldGroup group : {TCCDFieldGroup::Geometry, TCCDFieldGroup::Clocking,
+                                 TCCDFieldGroup::Features, TCCDFieldGroup::Other})
+        for (const TCCDField &field : CCDFields())
+            if (field.Group == group)
+                editOrder.push_back(IDC_EDITFIELD + IndexOf(field));
+    EXPECT_EQ(TabOrder(edit, IDOK), editOrder);
     Screenshot(edit, "win32-edit-ccd-dialog");
     const TCCDField &columns = CCDFields()[0];
     SetText(Control(edit, IDC_EDITFIELD + 0), "65536");
@@ -458,6 +488,11 @@ TEST_F(ConfigWindowTest, InvalidInputIsRefused) {
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(ControlText(created, IDC_NEWNAMEEDIT), CAPTION_FIRST_NEW_NAME);
     EXPECT_EQ(ControlText(created, IDC_NEWCCDCOMBO), DefaultActiveCCD);
+    // Tab stops at the chosen one of the two radio buttons, as everywhere in Windows; the
+    // other one is reached by its access key.
+    EXPECT_EQ(
+        TabOrder(created, IDC_NEWNAMEEDIT),
+        (std::vector<int>{IDC_NEWNAMEEDIT, IDC_TEMPLATERADIO, IDC_NEWCCDCOMBO, IDOK, IDCANCEL}));
     Screenshot(created, "win32-new-ccd-dialog");
     const struct {
         const char *Name;
