@@ -6,7 +6,7 @@
 
 namespace {
 
-// The group boxes in tab order, and where their rows start (dialog units).
+// The group boxes in tab order.
 struct TGroupBox {
     TCCDFieldGroup Group;
     int Id;
