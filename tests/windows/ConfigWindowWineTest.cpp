@@ -359,7 +359,7 @@ protected:
 };
 
 // On the NT family the hardware build tells at once that it cannot reach the card, with the
-// designed warning, and says so on the address page; its buttons give the reason.
+// warning for that family, and says so on the address page; its buttons give the reason.
 TEST_F(ConfigWindowTest, HardwareBuildOnTheNtFamily) {
     TProgram program(L"BrantisConfiguration.exe");
     ASSERT_TRUE(program.Started);
@@ -439,7 +439,7 @@ TEST_F(ConfigWindowTest, PagesShowTheModelsCaptionsAndDefaults) {
     EXPECT_FALSE(ConfigurationStored());
 }
 
-// Invalid input in the window and its two dialogs gets the designed messages and changes
+// Invalid input in the window and its two dialogs gets the program's messages and changes
 // nothing.
 TEST_F(ConfigWindowTest, InvalidInputIsRefused) {
     TProgram program(L"BrantisConfigurationSim.exe");
