@@ -2,23 +2,14 @@
 // no CCD definitions.
 #pragma once
 
+#include "BrantisConfigCCDFields.h"
 #include "BrantisConfigInterfaces.h"
 
 #include <span>
 
 struct TBuiltInCCD {
     const char *Name;
-    int32_t SerialSize;     // columns
-    int32_t ParallelSize;   // rows
-    int32_t PreScan;        // columns
-    int32_t PostScan;       // columns
-    int32_t ParallelDelay;  // microseconds
-    int32_t ParallelStates; // count
-    int32_t PreflashDelay;  // milliseconds
-    int32_t ClearCount;     // count
-    bool MPPClocking;
-    bool MPPExposure;
-    bool FrameTransfer;
+    TCCDValues Values; // in the order of the CCD field table
 };
 
 // In installation order, which is also the order of the CCD list afterwards.

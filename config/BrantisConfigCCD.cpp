@@ -1,6 +1,7 @@
 // TCCD: trimmed name and property copies between any two CCD definitions.
 #include "BrantisConfigCCD.h"
 
+#include "BrantisConfigCCDFields.h"
 #include "BrantisConfigUtils.h"
 
 #include <cstdint>
@@ -21,17 +22,9 @@ void TCCD::AssignTo(TCCDInterface *target) const {
 }
 
 void CopyCCDProperties(const TCCDInterface &source, TCCDInterface &target) {
-    target.SetSerialSize(source.GetSerialSize());
-    target.SetParallelSize(source.GetParallelSize());
-    target.SetPreScan(source.GetPreScan());
-    target.SetPostScan(source.GetPostScan());
-    target.SetParallelDelay(source.GetParallelDelay());
-    target.SetParallelStates(source.GetParallelStates());
-    target.SetPreflashDelay(source.GetPreflashDelay());
-    target.SetClearCount(source.GetClearCount());
-    target.SetMPPClocking(source.GetMPPClocking());
-    target.SetMPPExposure(source.GetMPPExposure());
-    target.SetFrameTransfer(source.GetFrameTransfer());
+    // Property by property in table order, through the getters and setters.
+    for (const TCCDField &field : CCDFields())
+        SetCCDValue(target, field, GetCCDValue(source, field));
 }
 
 std::string CCDGeometryProblem(const TCCDInterface &ccd) {

@@ -3,6 +3,8 @@
 #include "BrantisConfigSystem.h"
 
 #include "BrantisConfigBuiltInCCDs.h"
+#include "BrantisConfigCCDFields.h"
+#include "BrantisConfigElectronics.h"
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigUtils.h"
 
@@ -12,42 +14,8 @@
 
 namespace {
 const char *const NoKeyMessage = "Cannot save information to Registry. No key has been set.";
-const char *const CardNotFoundMessage =
-    "Pellix card was not found! The interface card may not be in auto-address mode.";
 
 constexpr int32_t NoUpperBound = std::numeric_limits<int32_t>::max();
-
-constexpr uint8_t DefaultADCOption = 3; // 200 kHz, 14 bits
-constexpr int32_t LastADCOption = 5;
-
-// The CCD subkey's numbers, read and written in this order; a negative value loads as 0.
-struct TCCDNumber {
-    const char *Name;
-    int32_t (TCCDInterface::*Get)() const;
-    void (TCCDInterface::*Set)(int32_t);
-};
-constexpr TCCDNumber CCDNumbers[] = {
-    {"SerialSize", &TCCDInterface::GetSerialSize, &TCCDInterface::SetSerialSize},
-    {"ParallelSize", &TCCDInterface::GetParallelSize, &TCCDInterface::SetParallelSize},
-    {"PreScan", &TCCDInterface::GetPreScan, &TCCDInterface::SetPreScan},
-    {"PostScan", &TCCDInterface::GetPostScan, &TCCDInterface::SetPostScan},
-    {"ParallelDelay", &TCCDInterface::GetParallelDelay, &TCCDInterface::SetParallelDelay},
-    {"ParallelStates", &TCCDInterface::GetParallelStates, &TCCDInterface::SetParallelStates},
-    {"PreflashDelay", &TCCDInterface::GetPreflashDelay, &TCCDInterface::SetPreflashDelay},
-    {"ClearCount", &TCCDInterface::GetClearCount, &TCCDInterface::SetClearCount},
-};
-
-// The CCD subkey's flags, stored as 0 or 1; any non-zero value loads as true.
-struct TCCDFlag {
-    const char *Name;
-    bool (TCCDInterface::*Get)() const;
-    void (TCCDInterface::*Set)(bool);
-};
-constexpr TCCDFlag CCDFlags[] = {
-    {"MPPClocking", &TCCDInterface::GetMPPClocking, &TCCDInterface::SetMPPClocking},
-    {"MPPExposure", &TCCDInterface::GetMPPExposure, &TCCDInterface::SetMPPExposure},
-    {"FrameTransfer", &TCCDInterface::GetFrameTransfer, &TCCDInterface::SetFrameTransfer},
-};
 
 // A 32-bit integer value read as signed; empty when missing or of another type.
 std::optional<int32_t> ReadInteger(platform::RegistryKey &key, const char *name) {
@@ -88,10 +56,8 @@ void TBrantisConfig::SetActiveCCD(const std::string &name) {
 void TBrantisConfig::SetDefaults() {
     Address = DefaultCardAddress;
     ADCOption = DefaultADCOption;
-    ShutterOpenDelay = 10;
-    ShutterCloseDelay = 10;
-    PreampOnDelay = 0;
-    PreampOffDelay = 5000;
+    for (const TElectronicsDelay &delay : ElectronicsDelays())
+        (this->*delay.Set)(delay.Default);
     InstallBuiltInCCDs();
     ActiveCCD = DefaultActiveCCD;
 }
@@ -122,22 +88,11 @@ void TBrantisConfig::LoadMainValues(platform::RegistryKey &key) {
     Address = ReadInteger(key, "Address").value_or(DefaultCardAddress);
     if (!IsValidCardAddress(Address))
         Address = DefaultCardAddress;
+    const auto lastADCOption = static_cast<int32_t>(ConverterOptionTexts().size()) - 1;
     ADCOption =
-        static_cast<uint8_t>(ReadInRange(key, "ADCOption", 0, LastADCOption, DefaultADCOption));
-    // Delays in milliseconds: name, field, largest accepted value, default.
-    const struct {
-        const char *Name;
-        int32_t &Field;
-        int32_t Max;
-        int32_t Default;
-    } delays[] = {
-        {"ShutterOpenDelay", ShutterOpenDelay, 65535, 10},
-        {"ShutterCloseDelay", ShutterCloseDelay, 65535, 10},
-        {"PreampOnDelay", PreampOnDelay, 65535, 0},
-        {"PreampOffDelay", PreampOffDelay, NoUpperBound, 5000},
-    };
-    for (const auto &delay : delays)
-        delay.Field = ReadInRange(key, delay.Name, 0, delay.Max, delay.Default);
+        static_cast<uint8_t>(ReadInRange(key, "ADCOption", 0, lastADCOption, DefaultADCOption));
+    for (const TElectronicsDelay &delay : ElectronicsDelays())
+        (this->*delay.Set)(ReadInRange(key, delay.Name, 0, delay.Max, delay.Default));
 }
 
 void TBrantisConfig::LoadCCDs(platform::Registry &registry, platform::RegistryKey &key) {
@@ -152,10 +107,12 @@ void TBrantisConfig::LoadCCDs(platform::Registry &registry, platform::RegistryKe
         if (!subkey)
             continue;
         TCCDInterface *ccd = CCDs.GetItem(CCDs.Add(name));
-        for (const TCCDNumber &number : CCDNumbers)
-            (ccd->*number.Set)(ReadInRange(*subkey, number.Name, 0, NoUpperBound, 0));
-        for (const TCCDFlag &flag : CCDFlags)
-            (ccd->*flag.Set)(ReadInteger(*subkey, flag.Name).value_or(0) != 0);
+        // Numbers below 0 load as 0; a flag is set by any value but 0.
+        for (const TCCDField &field : CCDFields())
+            SetCCDValue(*ccd, field,
+                        field.Kind == TCCDFieldKind::Flag
+                            ? ReadInteger(*subkey, field.Name).value_or(0)
+                            : ReadInRange(*subkey, field.Name, 0, NoUpperBound, 0));
     }
 }
 
@@ -184,19 +141,16 @@ void TBrantisConfig::WriteTree(platform::Registry &registry, const std::string &
     std::unique_ptr<platform::RegistryKey> key = registry.OpenKey(path, true);
     key->WriteDword("Address", static_cast<uint32_t>(Address));
     key->WriteDword("ADCOption", ADCOption);
-    key->WriteDword("ShutterOpenDelay", static_cast<uint32_t>(ShutterOpenDelay));
-    key->WriteDword("ShutterCloseDelay", static_cast<uint32_t>(ShutterCloseDelay));
-    key->WriteDword("PreampOnDelay", static_cast<uint32_t>(PreampOnDelay));
-    key->WriteDword("PreampOffDelay", static_cast<uint32_t>(PreampOffDelay));
+    for (const TElectronicsDelay &delay : ElectronicsDelays())
+        key->WriteDword(delay.Name, static_cast<uint32_t>((this->*delay.Get)()));
     key->WriteString("ActiveCCD", ActiveCCD);
     for (int32_t i = 0; i < CCDs.GetCount(); ++i) {
         const TCCDInterface *ccd = CCDs.GetItem(i);
         std::unique_ptr<platform::RegistryKey> subkey =
             registry.OpenKey(SubkeyPath(path, ccd->GetName()), true);
-        for (const TCCDNumber &number : CCDNumbers)
-            subkey->WriteDword(number.Name, static_cast<uint32_t>((ccd->*number.Get)()));
-        for (const TCCDFlag &flag : CCDFlags)
-            subkey->WriteDword(flag.Name, (ccd->*flag.Get)() ? 1u : 0u);
+        // Flags as 0 or 1.
+        for (const TCCDField &field : CCDFields())
+            subkey->WriteDword(field.Name, static_cast<uint32_t>(GetCCDValue(*ccd, field)));
     }
 }
 

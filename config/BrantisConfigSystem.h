@@ -5,6 +5,10 @@
 #include "BrantisConfigInterfaces.h"
 #include "BrantisConfigRegistryStore.h"
 
+// What the address page reports when no card answers in auto-address mode.
+inline constexpr const char *CardNotFoundMessage =
+    "Pellix card was not found! The interface card may not be in auto-address mode.";
+
 class TBrantisConfig : public TBrantisConfigInterface {
 public:
     // The current user's registry in this build's write mode.

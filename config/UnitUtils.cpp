@@ -302,3 +302,7 @@ std::string FormatDuration(TTimeUnits units, int64_t microseconds) {
     }
     return text;
 }
+
+int64_t NearestMilliseconds(int64_t microseconds) {
+    return microseconds / 1000 + (microseconds % 1000 >= 500 ? 1 : 0);
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Windows build and tests: cross-builds the driver DLLs for 32-bit (build-win32) and 64-bit
-# (build-win64) Windows, checks both export tables, and runs the Wine tests: the platform
-# layer's tests on the 64-bit build, and the test program with the DLLs of each build that
-# Wine can run here. The 32-bit build runs under 32-bit Wine where the kernel runs 32-bit
+# Windows build and tests: cross-builds the driver DLLs and the Win32 configuration programs
+# for 32-bit (build-win32) and 64-bit (build-win64) Windows, checks both export tables, and
+# runs the Wine tests: the platform layer's tests on the 64-bit build, the test program with
+# the DLLs of each build that Wine can run here, and the configuration programs driven under
+# Xvfb, with pictures of their pages and dialogs in build-win<bits>/config-run/screenshots. The 32-bit build runs under 32-bit Wine where the kernel runs 32-bit
 # programs and wine32 is installed; elsewhere a line says why only the 64-bit build runs.
 # Ends with "N passed, M failed"; exits non-zero when anything failed.
 set -uo pipefail
@@ -28,7 +29,8 @@ finish() {
 scratch=$(mktemp -d)
 trap 'wine_stop; rm -rf "$scratch"' EXIT
 
-# cross_build <bits> <test programs...>: the DLLs and the Wine test programs in build-win<bits>.
+# cross_build <bits> <test programs...>: the DLLs, the configuration programs and the Wine test
+# programs in build-win<bits>.
 cross_build() {
     local folder=build-win$1 toolchain=$root/cmake/toolchain-mingw$1.cmake
     shift
@@ -36,7 +38,8 @@ cross_build() {
     brantis_configure . "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
         >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; return 1; }
-    build "$folder" KevraBrantis KevraBrantisSim || return 1
+    build "$folder" KevraBrantis KevraBrantisSim BrantisConfiguration BrantisConfigurationSim ||
+        return 1
     brantis_configure windows "$folder/wine-tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         >"$folder/wine-tests.configure.log" 2>&1 || { cat "$folder/wine-tests.configure.log"; return 1; }
     build "$folder/wine-tests" "$@"
@@ -58,10 +61,11 @@ check_exports() { # check_exports <bits>
 step "export-table check self-test" timeout 60 python3 tests/windows/test_check_exports.py
 
 # Both builds make the same test program; only the 64-bit one has the platform layer's tests.
-step "32-bit cross build (i686)" cross_build 32 kevra-wine-test
+step "32-bit cross build (i686)" cross_build 32 kevra-wine-test config-window-tests
 win32_built=$?
 [ $win32_built -eq 0 ] && step "32-bit export tables" check_exports 32
-step "64-bit cross build (x86_64)" cross_build 64 kevra-wine-test platform-tests || finish
+step "64-bit cross build (x86_64)" cross_build 64 kevra-wine-test config-window-tests \
+    platform-tests || finish
 step "64-bit export tables" check_exports 64
 
 native=build-win64/native-helper
@@ -113,6 +117,41 @@ for bits in $wine_architectures; do
         run_test_program "$bits" sim
     step "Wine $bits-bit: the hardware build (KevraBrantis.dll) on the NT family: empty bus, 125" \
         run_test_program "$bits" hardware
+done
+
+# run_config_programs <bits>: the configuration programs driven from outside, beside the test
+# program and the DLLs of their build, on a display of their own where Xvfb is there; the
+# simulated camera then reads what they saved. Starts with no configuration.
+run_config_programs() {
+    local run_dir=build-win$1/config-run status
+    rm -rf "$run_dir" && mkdir -p "$run_dir/screenshots" || return 1
+    cp build-win$1/config/win32/BrantisConfiguration.exe \
+        build-win$1/config/win32/BrantisConfigurationSim.exe \
+        "build-win$1/driver/KevraBrantisSim.dll" "build-win$1/wine-tests/kevra-wine-test.exe" \
+        "build-win$1/wine-tests/config-window-tests.exe" "$run_dir/" || return 1
+    # Wine draws the window frames itself (no window manager on Xvfb): they show in the pictures.
+    wine_run "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine_stop
+    local display=()
+    command -v xvfb-run >/dev/null 2>&1 && display=(xvfb-run -a -s "-screen 0 1024x768x24")
+    (cd "$run_dir" && BRANTIS_SIM_STATE="$(windows_path "$scratch/config-card-$1.state")" \
+        BRANTIS_SCREENSHOTS="$(windows_path "$PWD/screenshots")" \
+        "${display[@]}" timeout -k 10 $((wine_timeout * 2)) "$(wine_loader "$1")" \
+        config-window-tests.exe --gtest_brief=1)
+    status=$?
+    # The Wine server forgets the display that has just gone.
+    wine_stop
+    python3 tests/windows/bmp_to_png.py "$run_dir"/screenshots/*.bmp &&
+        rm -f "$run_dir"/screenshots/*.bmp
+    return $status
+}
+
+for bits in $wine_architectures; do
+    if [ "$bits" = 32 ] && [ $win32_built -ne 0 ]; then
+        continue
+    fi
+    step "Wine $bits-bit: the configuration programs (pages, messages, the simulated card, OK)" \
+        run_config_programs "$bits"
 done
 
 finish

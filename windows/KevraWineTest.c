@@ -1,7 +1,9 @@
 /* Windows test program of the driver library, run under Wine: the export table as the
    loader sees it, a ramp-scene sequence end to end on the simulated camera, and the
-   hardware build's time-out on a system that keeps user code away from the ports.
-   Usage: kevra-wine-test sim | hardware. Exit status: the number of failed checks. */
+   hardware build's time-out on a system that keeps user code away from the ports; and the
+   CCD a configuration program saved, as the simulated camera reads it.
+   Usage: kevra-wine-test sim | hardware | configured <CCD name> <columns> <rows>.
+   Exit status: the number of failed checks. */
 #include "WineTestConfiguration.h"
 
 #include <kevra/kevra.h>
@@ -302,15 +304,47 @@ static void TestHardwareBuild(void) {
           c0_kevra_not_inited, driver.errorCode(), handle);
 }
 
-int main(int argc, char **argv) {
-    if (argc != 2 || (strcmp(argv[1], "sim") != 0 && strcmp(argv[1], "hardware") != 0)) {
-        fprintf(stderr, "usage: kevra-wine-test sim | hardware\n");
-        return 100;
+/* What the simulated camera reads of the registry after the configuration program's OK: the
+   active CCD and its size. */
+static void TestConfiguredCCD(const char *expectedName, unsigned columns, unsigned rows) {
+    HMODULE library = LoadLibraryA("KevraBrantisSim.dll");
+    Check(library != NULL, "LoadLibrary(\"KevraBrantisSim.dll\")");
+    if (library == NULL) {
+        return;
     }
-    if (strcmp(argv[1], "sim") == 0) {
+    const struct Driver driver = ResolveDriver(library);
+    if (!HasAllEntries(&driver)) {
+        Check(0, "KevraBrantisSim.dll: entry points missing");
+        return;
+    }
+    Check(driver.init() == KV_TRUE, "pl_kevra_init on the simulated camera (error %d)",
+          driver.errorCode());
+    int16_t handle = -1;
+    Check(driver.camOpen(KEVRA_CAMERA_NAME, &handle, 0) && handle == KEVRA_CAMERA_HANDLE,
+          "pl_cam_open (error %d)", driver.errorCode());
+    uint16_t serialSize = 0, parallelSize = 0;
+    char ccdName[KEVRA_CCD_NAME_SIZE] = "";
+    driver.getParam(KEVRA_CAMERA_HANDLE, SerialSizeParam, AttrCurrent, &serialSize);
+    driver.getParam(KEVRA_CAMERA_HANDLE, ParallelSizeParam, AttrCurrent, &parallelSize);
+    driver.getParam(KEVRA_CAMERA_HANDLE, CcdNameParam, AttrCurrent, ccdName);
+    Check(strcmp(ccdName, expectedName) == 0 && serialSize == columns && parallelSize == rows,
+          "the saved CCD: \"%s\", %u x %u (expected \"%s\", %u x %u)", ccdName, serialSize,
+          parallelSize, expectedName, columns, rows);
+    Check(driver.camClose(KEVRA_CAMERA_HANDLE), "pl_cam_close");
+}
+
+int main(int argc, char **argv) {
+    if (argc == 5 && strcmp(argv[1], "configured") == 0) {
+        TestConfiguredCCD(argv[2], (unsigned)strtoul(argv[3], NULL, 10),
+                          (unsigned)strtoul(argv[4], NULL, 10));
+    } else if (argc == 2 && strcmp(argv[1], "sim") == 0) {
         TestSimulatedCamera();
-    } else {
+    } else if (argc == 2 && strcmp(argv[1], "hardware") == 0) {
         TestHardwareBuild();
+    } else {
+        fprintf(stderr, "usage: kevra-wine-test sim | hardware | configured <CCD name> "
+                        "<columns> <rows>\n");
+        return 100;
     }
     printf("%d failed\n", g_failures);
     return g_failures;

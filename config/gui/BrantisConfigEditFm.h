@@ -1,8 +1,12 @@
 // TEditCCDForm, the modal dialog that edits the parameters of one CCD definition, checking
-// every field before it changes anything.
+// every field before it changes anything. Its fields are those of the CCD field table; what
+// it does with them is TEditCCDLogic's.
 #pragma once
 
+#include "BrantisConfigDialogLogic.h"
+
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -11,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TEditCCDForm : public QDialog {
+class TEditCCDForm : public QDialog, private TEditCCDView {
     Q_OBJECT
 
 public:
@@ -23,28 +27,28 @@ public:
     // Checks the eight fields in order and stores them into the CCD being edited; the first
     // field that fails gets the focus with its text selected and its error goes on.
     void StoreCCD();
-    int32_t CCDIndex() const { return EditedIndex; }
+    int32_t CCDIndex() const { return Logic.CCDIndex(); }
 
 public slots:
     void OKBtnClick();
     void CancelBtnClick();
 
 private:
-    int32_t EditedIndex = -1; // list index of the CCD being edited, -1 for none
+    // TEditCCDView
+    void SetHeading(const std::string &name) override;
+    std::string FieldText(const TCCDField &field) const override;
+    void SetFieldText(const TCCDField &field, const std::string &text) override;
+    bool FieldChecked(const TCCDField &field) const override;
+    void SetFieldChecked(const TCCDField &field, bool checked) override;
+    void FocusField(const TCCDField &field) override;
+
+    TEditCCDLogic Logic;
 
     QLabel *CameraLogo = nullptr;
     QLabel *CCDNameLabel = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
-    QLineEdit *ColsEdit = nullptr;
-    QLineEdit *RowsEdit = nullptr;
-    QLineEdit *PreScanEdit = nullptr;
-    QLineEdit *PostScanEdit = nullptr;
-    QLineEdit *ParallelDelayEdit = nullptr;
-    QLineEdit *ParallelStatesEdit = nullptr;
-    QCheckBox *MPPClockingCheck = nullptr;
-    QCheckBox *MPPExposureCheck = nullptr;
-    QCheckBox *FrameTransferCheck = nullptr;
-    QLineEdit *PreflashDelayEdit = nullptr;
-    QLineEdit *ClearCountEdit = nullptr;
+    // In table order: the edits of the number fields, the check boxes of the flags.
+    std::array<QLineEdit *, CCDFieldCount> Edits{};
+    std::array<QCheckBox *, CCDFieldCount> Checks{};
 };

@@ -1,31 +1,30 @@
-// TConfigForm, the configuration program's main window: the card address page, the camera
-// page with the CCD and the electronics unit, and OK/Cancel that save or discard everything.
+// TConfigForm, the configuration program's main window: its two pages above a button panel
+// with OK and Cancel. What its handlers do is TConfigFormLogic's; the window shows it.
 #pragma once
 
 #include "BrantisConfigInterfaces.h"
+#include "BrantisConfigMainLogic.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+class TAddressPage;
+class TCameraPage;
 class TEditCCDForm;
 class TNewCCDForm;
 
-class TConfigForm : public QDialog {
+class TConfigForm : public QDialog, private TConfigFormView {
     Q_OBJECT
 
 public:
     // Takes over the one configuration object of the program and makes it TheConfig until the
     // window is destroyed. `cardPortsReachable` tells whether the card's I/O ports can be
-    // reached; when not, a warning is shown once, when the window is first shown.
+    // reached; when not, the address page says so and a warning is shown once, when the
+    // window is first shown.
     TConfigForm(std::unique_ptr<TBrantisConfigInterface> config,
                 std::function<bool()> cardPortsReachable, QWidget *parent = nullptr);
     ~TConfigForm() override;
@@ -48,85 +47,37 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void BuildAddressPage(QWidget *page);
-    void BuildCameraPage(QWidget *page);
     void BuildButtonPanel(QWidget *panel);
     void SetTabOrder();
-
-    void FormCreate(std::unique_ptr<TBrantisConfigInterface> config);
     void FormShow();
-    void FillAddressCombo();
-    void FillADCCombo();
-    void FillCCDCombo();
-    void ShowCCDValues();
-    void ShowElectronicsValues();
-    void ShowAddressFixed();
-    void ShowCurrentAddress();
-    void TakeElectronicsDelays();
-    // Questions before a save that would leave the camera unable to work; false when the
-    // user chose not to save.
-    bool ConfirmActiveCCD();
-    bool ConfirmCardAddress();
+
+    // TConfigFormView
+    void ShowMessage(TMessageKind kind, const std::string &text) override;
+    bool AskQuestion(const std::string &text) override;
+    void ShowPage(TConfigPage page) override;
+    void SetAddressLabel(const std::string &text) override;
+    void FillAddressCombo(const std::vector<std::string> &items) override;
+    int32_t SelectedAddress() const override;
+    void FillConverterCombo(const std::vector<std::string> &items) override;
+    void SelectConverter(int32_t index) override;
+    void FillCCDCombo(const std::vector<std::string> &names, int32_t selected) override;
+    int32_t SelectedCCD() const override;
+    void FocusCCDCombo() override;
+    void SetCCDValue(const TCCDField &field, const std::string &text) override;
+    std::string DelayText(const TElectronicsDelay &delay) const override;
+    void SetDelayText(const TElectronicsDelay &delay, const std::string &text) override;
+    void FocusDelay(const TElectronicsDelay &delay) override;
 
     std::unique_ptr<TBrantisConfigInterface> Config;
-    std::function<bool()> CardPortsReachable;
+    TConfigFormLogic Logic;
     bool ShownOnce = false;
-    // The card answered in auto-address mode during this run, and no method fixed its
-    // address since: the driver will not reach it there.
-    bool CardFoundInAutoAddressMode = false;
-    bool CardAddressFixed = false;
 
     TNewCCDForm *NewCCDFormDialog = nullptr;
     TEditCCDForm *EditCCDFormDialog = nullptr;
 
     QTabWidget *PageControl = nullptr;
-
-    // Page "Configure Address"
-    QLabel *PellixLogo = nullptr;
-    QLabel *AddressInfoLabel = nullptr;
-    QFrame *AddressShape = nullptr;
-    QLabel *AddressWarnTitleLabel = nullptr;
-    QLabel *AddressWarnLabel = nullptr;
-    QPushButton *AutoTestBtn = nullptr;
-    QGroupBox *Method1Grp = nullptr;
-    QLabel *Method1InfoLabel = nullptr;
-    QPushButton *Method1SetBtn = nullptr;
-    QGroupBox *Method2Grp = nullptr;
-    QLabel *Method2InfoLabel = nullptr;
-    QComboBox *AddressCombo = nullptr;
-    QPushButton *Method2SetBtn = nullptr;
-    QLabel *AddressLabel = nullptr;
-
-    // Page "Configure Camera", group "Camera Head"
-    QGroupBox *CCDGrp = nullptr;
-    QLabel *CameraLogo = nullptr;
-    QLabel *CCDInfoLabel = nullptr;
-    QComboBox *CCDCombo = nullptr;
-    QPushButton *EditBtn = nullptr;
-    QPushButton *NewCCDBtn = nullptr;
-    QLabel *ColsValueLabel = nullptr;
-    QLabel *RowsValueLabel = nullptr;
-    QLabel *PreScanValueLabel = nullptr;
-    QLabel *PostScanValueLabel = nullptr;
-    QLabel *ParallelDelayValueLabel = nullptr;
-    QLabel *ParallelStatesValueLabel = nullptr;
-    QLabel *PreflashDelayValueLabel = nullptr;
-    QLabel *ClearCountValueLabel = nullptr;
-    QLabel *MPPClockingValueLabel = nullptr;
-    QLabel *MPPExposureValueLabel = nullptr;
-    QLabel *FrameTransferValueLabel = nullptr;
-
-    // Page "Configure Camera", group "Camera Electronics Unit"
-    QGroupBox *CameraGrp = nullptr;
-    QLabel *CEULogo = nullptr;
-    QLabel *ADCInfoLabel = nullptr;
-    QComboBox *ADCCombo = nullptr;
-    QLineEdit *ShutterOpenDelayEdit = nullptr;
-    QLineEdit *ShutterCloseDelayEdit = nullptr;
-    QLineEdit *PreampOnDelayEdit = nullptr;
-    QLineEdit *PreampOffDelayEdit = nullptr;
-
-    // Button panel
+    TAddressPage *AddressPage = nullptr;
+    TCameraPage *CameraPage = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 };

@@ -1,11 +1,10 @@
 // The program's message boxes and its default error display.
 #include "BrantisConfigMessages.h"
 
-#include "BrantisConfigExceptions.h"
+#include "BrantisConfigCaptions.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <stdexcept>
 
 namespace {
 TMessageHook &Hook() {
@@ -19,13 +18,11 @@ void SetMessageHook(TMessageHook hook) {
 }
 
 QString ApplicationTitle() {
-    return QCoreApplication::translate("BrantisConfiguration", "Brantis Camera Configuration");
+    return QCoreApplication::translate("BrantisConfiguration", CAPTION_APPLICATION);
 }
 
 QString ErrorDisplayText(const QString &message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(ErrorDisplayText(message.toStdString()));
 }
 
 void ShowMessage(QWidget *parent, TMessageKind kind, const QString &text) {
@@ -57,11 +54,7 @@ bool AskQuestion(QWidget *parent, const QString &text) {
 }
 
 void ShowError(QWidget *parent, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EAbort &) {
-        // A rejection without a message: whoever raised it has already shown the user where.
-    } catch (const std::exception &e) {
-        ShowMessage(parent, TMessageKind::Error, ErrorDisplayText(QString::fromUtf8(e.what())));
-    }
+    // Nothing for the silent abort: whoever raised it has already shown the user where.
+    if (const std::optional<std::string> message = ErrorDisplayMessage(error))
+        ShowMessage(parent, TMessageKind::Error, QString::fromStdString(*message));
 }

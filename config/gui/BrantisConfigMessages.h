@@ -3,13 +3,13 @@
 // tests use instead of boxes.
 #pragma once
 
+#include "BrantisConfigView.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
 
 class QWidget;
-
-enum class TMessageKind { Error, Warning, Information, Question };
 
 // What a message box would show; tests install one so that no box ever blocks them. The
 // result answers a question (true for Yes) and counts for nothing else.
@@ -22,8 +22,7 @@ void SetMessageHook(TMessageHook hook);
 // "Brantis Camera Configuration": the application title and every box's title.
 QString ApplicationTitle();
 
-// The error display's text: the message with a full stop appended when its last character's
-// code is greater than that of the full stop (so "found!" gets one and "found." keeps its own).
+// The error display's text (::ErrorDisplayText of the model, for a QString).
 QString ErrorDisplayText(const QString &message);
 
 // A box with one OK button; `parent` centres it and may be null.

@@ -1,10 +1,10 @@
 // TNewCCDForm, the modal dialog that creates a CCD definition.
 #include "BrantisConfigNewCCDFm.h"
 
-#include "BrantisConfigExceptions.h"
-#include "BrantisConfigInterfaces.h"
+#include "BrantisConfigCaptions.h"
+#include "BrantisConfigDialogLogic.h"
+#include "BrantisConfigMainLogic.h"
 #include "BrantisConfigMessages.h"
-#include "BrantisConfigUtils.h"
 #include "BrantisConfigWidgets.h"
 
 #include <QComboBox>
@@ -20,32 +20,29 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("NewCCDForm"));
-    setWindowTitle(tr("New CCD Definition"));
+    setWindowTitle(tr(CAPTION_NEW_DIALOG));
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    NewCCDNameGrp = new QGroupBox(tr("New CCD Name"), this);
+    NewCCDNameGrp = new QGroupBox(tr(CAPTION_NEW_NAME_GROUP), this);
     NewCCDNameGrp->setObjectName(QStringLiteral("NewCCDNameGrp"));
     auto *name = new QVBoxLayout(NewCCDNameGrp);
-    NameInfoLabel = NamedLabel(NewCCDNameGrp, "NameInfoLabel",
-                               tr("&Enter a name to uniquely identify the new CCD:"));
-    NewNameEdit = NamedEdit(NewCCDNameGrp, "NewNameEdit", tr("My CCD"));
+    NameInfoLabel = NamedLabel(NewCCDNameGrp, "NameInfoLabel", tr(CAPTION_NAME_INFO));
+    NewNameEdit = NamedEdit(NewCCDNameGrp, "NewNameEdit", tr(CAPTION_FIRST_NEW_NAME));
     NameInfoLabel->setBuddy(NewNameEdit);
     name->addWidget(NameInfoLabel);
     name->addWidget(NewNameEdit);
     layout->addWidget(NewCCDNameGrp);
 
-    CCDPedigreeGrp = new QGroupBox(tr("CCD Pedigree"), this);
+    CCDPedigreeGrp = new QGroupBox(tr(CAPTION_PEDIGREE_GROUP), this);
     CCDPedigreeGrp->setObjectName(QStringLiteral("CCDPedigreeGrp"));
     auto *pedigree = new QVBoxLayout(CCDPedigreeGrp);
-    TemplateRadio =
-        new QRadioButton(tr("&Base the new CCD on an existing definition:"), CCDPedigreeGrp);
+    TemplateRadio = new QRadioButton(tr(CAPTION_TEMPLATE), CCDPedigreeGrp);
     TemplateRadio->setObjectName(QStringLiteral("TemplateRadio"));
     TemplateRadio->setChecked(true);
     CCDCombo = new QComboBox(CCDPedigreeGrp);
     CCDCombo->setObjectName(QStringLiteral("CCDCombo"));
-    BlankRadio =
-        new QRadioButton(tr("&Create the new CCD with no default parameters"), CCDPedigreeGrp);
+    BlankRadio = new QRadioButton(tr(CAPTION_BLANK), CCDPedigreeGrp);
     BlankRadio->setObjectName(QStringLiteral("BlankRadio"));
     pedigree->addWidget(TemplateRadio);
     auto *indented = new QHBoxLayout;
@@ -56,9 +53,9 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
     layout->addWidget(CCDPedigreeGrp);
 
     auto *buttons = new QHBoxLayout;
-    OKBtn = NamedButton(this, "OKBtn", tr("OK"));
+    OKBtn = NamedButton(this, "OKBtn", tr(CAPTION_OK));
     OKBtn->setDefault(true);
-    CancelBtn = NamedButton(this, "CancelBtn", tr("Cancel"));
+    CancelBtn = NamedButton(this, "CancelBtn", tr(CAPTION_CANCEL));
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
@@ -75,29 +72,16 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
 }
 
 void TNewCCDForm::FillCCDCombo() {
-    TCCDListInterface *list = TheConfig->GetCCDList();
     CCDCombo->clear();
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-        CCDCombo->addItem(ToQ(list->GetItem(i)->GetName()));
-    CCDCombo->setCurrentIndex(list->IndexOf(TheConfig->GetActiveCCD()));
+    for (const std::string &name : TConfigFormLogic::CCDNames())
+        CCDCombo->addItem(ToQ(name));
+    CCDCombo->setCurrentIndex(TConfigFormLogic::ActiveCCDIndex());
 }
 
 void TNewCCDForm::OKBtnClick() {
     const bool created = RunHandler(this, [this] {
-        const std::string name = TrimBlanks(ToStd(NewNameEdit->text()));
-        // Blank names, names the registry cannot hold as one key and names longer than the
-        // driver reads are refused here.
-        CheckNewCCDName(name);
-        TCCDListInterface *list = TheConfig->GetCCDList();
-        if (list->IndexOf(name) >= 0)
-            throw EBrantisConfig(ToStd(tr("A CCD of that name already exists.")));
-        // The template is taken before the list grows; with none selected the new CCD
-        // starts blank.
-        const TCCDInterface *source = nullptr;
-        if (TemplateRadio->isChecked() && CCDCombo->currentIndex() >= 0)
-            source = list->GetItem(CCDCombo->currentIndex());
-        CreatedIndex = list->Add(name);
-        list->GetItem(CreatedIndex)->Assign(source);
+        CreatedIndex = CreateCCD(ToStd(NewNameEdit->text()),
+                                 TemplateRadio->isChecked() ? CCDCombo->currentIndex() : -1);
     });
     if (created)
         accept();

@@ -102,16 +102,7 @@ std::string ToStd(const QString &text) {
     return text.toStdString();
 }
 
-QString CardAddressText(int address) {
-    return QString::asprintf("0x%.4X (%.4d)", static_cast<unsigned>(address), address);
-}
-
 void FocusAndSelect(QLineEdit *edit) {
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-}
-
-int64_t NearestMilliseconds(int64_t microseconds) {
-    // Callers pass durations of 0 or more, as the parser yields them.
-    return microseconds / 1000 + (microseconds % 1000 >= 500 ? 1 : 0);
 }

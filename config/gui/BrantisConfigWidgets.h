@@ -34,25 +34,5 @@ QColor ReadableGrey(const QColor &text, const QColor &background);
 QString ToQ(const std::string &text);
 std::string ToStd(const QString &text);
 
-// "0x02A0 (0672)": a card address in hexadecimal with capital letters, then in decimal,
-// each with at least four digits.
-QString CardAddressText(int address);
-
 // Gives the edit the input focus with all of its text selected, where the user must correct it.
 void FocusAndSelect(QLineEdit *edit);
-
-// Reads one edit: anything `read` raises first puts the focus on the edit with its text
-// selected, then goes on to the caller.
-template <typename Read> auto ReadEdit(QLineEdit *edit, Read &&read) {
-    try {
-        return read();
-    } catch (...) {
-        FocusAndSelect(edit);
-        throw;
-    }
-}
-
-#include <cstdint>
-// A duration in microseconds as the whole milliseconds the configuration keeps, to the
-// nearest millisecond (halves up): 1.5 ms is kept as 2 ms.
-int64_t NearestMilliseconds(int64_t microseconds);

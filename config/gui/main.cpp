@@ -1,8 +1,8 @@
 // BrantisConfiguration: creates the main window with the one configuration object and runs
 // until the window closes by OK or Cancel.
 #include "BrantisConfigMainFm.h"
+#include "BrantisConfigMainLogic.h"
 #include "BrantisConfigSystem.h"
-#include "CardPortAccess.h"
 
 #include <QApplication>
 #include <QIcon>

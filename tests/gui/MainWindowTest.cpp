@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "BrantisConfigInterfaces.h"
+#include "BrantisConfigMainLogic.h"
 #include "BrantisConfigSystem.h"
 
 #include <QAbstractButton>
@@ -294,6 +295,38 @@ TEST_F(MainWindowTest, UnreachablePortsAreReportedOnceAtFirstShow) {
         Get<QPushButton>(window, "OKBtn")->click();
         EXPECT_TRUE(Store.HasKey(ConfigKey));
     }
+}
+
+// Where the system keeps the program from the card's ports, the port layer says so: the
+// address page tells it from the start, and its buttons give the reason without searching.
+TEST_F(MainWindowTest, CardOutOfReachIsToldOnTheAddressPage) {
+    Card.AutoAddressBase = 0x220;
+    Card.Refused = true;
+    ASSERT_FALSE(CardPortsReachable());
+    Window = std::make_unique<TConfigForm>(
+        std::make_unique<TBrantisConfig>(Store.Opener(), TRegistryWriteMode::Transactional),
+        CardPortsReachable);
+    Window->show();
+    Settle();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Kind, TMessageKind::Warning);
+    Messages.clear();
+    EXPECT_EQ(Get<QLabel>(Window.get(), "AddressLabel")->text(),
+              "The Pellix card cannot be reached from this system.");
+    for (const char *button : {"AutoTestBtn", "Method1SetBtn", "Method2SetBtn"}) {
+        SCOPED_TRACE(button);
+        Get<QPushButton>(Window.get(), button)->click();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0].Kind, TMessageKind::Error);
+        EXPECT_TRUE(Messages[0].Text.startsWith("The Pellix card cannot be reached: "));
+        Messages.clear();
+    }
+    EXPECT_EQ(Card.Reads, 0);
+    EXPECT_TRUE(Card.Writes.empty());
+    EXPECT_EQ(TheConfig->GetAddress(), 0x220);
+
+    Card.Refused = false;
+    EXPECT_TRUE(CardPortsReachable());
 }
 
 } // namespace
