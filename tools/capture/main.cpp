@@ -7,8 +7,6 @@
 #include "ParameterList.h"
 #include "PngPreview.h"
 
-#include "BrantisExceptions.h"
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -42,8 +40,7 @@ void InstallInterruptHandler() {
 class CameraError : public std::runtime_error {
 public:
     CameraError(const char *call, int16_t code)
-        : std::runtime_error(std::string(call) + " failed: error " + std::to_string(code) + " (" +
-                             brantis::ErrorCodeName(code) + "): " + brantis::ErrorCodeText(code)) {}
+        : std::runtime_error(kevra::FailureText(call, code)) {}
 };
 
 class Interrupted : public std::exception {};
