@@ -34,7 +34,7 @@ const ParameterName ParameterNames[24] = {
 };
 
 std::string ParameterValueText(const Library &driver, int16_t handle, uint32_t id,
-                               int16_t attribute) {
+                               int16_t attribute, bool quoted) {
     unsigned char value[KEVRA_CCD_NAME_SIZE + 1] = {};
     if (!driver.pl_get_param(handle, id, attribute, value)) {
         return "(error " + std::to_string(driver.pl_error_code()) + ")";
@@ -62,9 +62,11 @@ std::string ParameterValueText(const Library &driver, int16_t handle, uint32_t i
     }
     case KevraTypeBoolean:
         return value[0] ? "true" : "false";
-    case KevraTypeText:
+    case KevraTypeText: {
         value[KEVRA_CCD_NAME_SIZE] = 0;
-        return std::string("\"").append(reinterpret_cast<char *>(value)).append("\"");
+        const std::string text = reinterpret_cast<char *>(value);
+        return quoted ? "\"" + text + "\"" : text;
+    }
     default: {
         char text[32];
         std::snprintf(text, sizeof text, "(type %u)", KEVRA_PARAM_TYPE(id));

@@ -18,9 +18,9 @@ struct ParameterName {
 extern const ParameterName ParameterNames[24];
 
 // One attribute of a parameter (AttrCurrent, AttrMin, AttrMax) as text, in the width the
-// id's type byte gives: a number, "true"/"false", or the text in double quotes; a failed
-// call gives "(error N)".
+// id's type byte gives: a number, "true"/"false", or the text (in double quotes when
+// `quoted`); a failed call gives "(error N)".
 std::string ParameterValueText(const Library &driver, int16_t handle, uint32_t id,
-                               int16_t attribute);
+                               int16_t attribute, bool quoted = true);
 
 } // namespace kevra
