@@ -81,6 +81,7 @@ bool BrantisCcd::initProperties() {
                      IP_RO, 60, IPS_IDLE);
 
     SetCCDCapability(CCD_CAN_ABORT | CCD_CAN_BIN | CCD_CAN_SUBFRAME | CCD_HAS_SHUTTER);
+    addCaptureFormat({"INDI_MONO", "Mono", 16, true}); // 16-bit words of one CCD
     PrimaryCCD.setMinMaxStep("CCD_EXPOSURE", "CCD_EXPOSURE_VALUE", 0, MaxExposureSeconds, 0.001,
                              false);
     PrimaryCCD.setMinMaxStep("CCD_BINNING", "HOR_BIN", 1, MaxBinning, 1, false);
