@@ -2,6 +2,8 @@
 #include "IndiTestClient.h"
 
 #include <basedevice.h>
+#include <indipropertynumber.h>
+#include <indipropertyswitch.h>
 
 #include <stdexcept>
 #include <thread>
@@ -142,17 +144,31 @@ void IndiTestClient::Require(const std::string &property) {
     }
 }
 
-void IndiTestClient::SetSwitch(const std::string &property, const std::string &element) {
+PropertyRecord IndiTestClient::Reported(const std::string &property) {
     Require(property);
-    // The whole vector with this one switch on: libindiclient's sendNewSwitch by name turns
-    // the element on beside the one already on, which a one-of-many vector refuses.
-    INDI::PropertySwitch switches = getDevice(device_.c_str()).getSwitch(property.c_str());
-    auto *on = switches.findWidgetByName(element.c_str());
-    if (on == nullptr) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return properties_.at(property);
+}
+
+// The new values are sent in a vector of their own, built from what the device reported:
+// libindiclient's copy of the property belongs to its listener thread, which may be rewriting
+// it with a report from the device at the same moment.
+
+void IndiTestClient::SetSwitch(const std::string &property, const std::string &element) {
+    const PropertyRecord reported = Reported(property);
+    if (reported.numbers.count(element) == 0) {
         throw std::runtime_error("no element " + property + "." + element);
     }
-    switches.reset();
-    on->setState(ISS_ON);
+    // The whole vector with this one switch on, as a one-of-many vector wants it.
+    INDI::PropertySwitch switches(reported.numbers.size());
+    switches.setDeviceName(device_.c_str());
+    switches.setName(property);
+    size_t i = 0;
+    for (const auto &[name, on] : reported.numbers) {
+        switches[i].setName(name);
+        switches[i].setState(name == element ? ISS_ON : ISS_OFF);
+        ++i;
+    }
     sendNewSwitch(switches);
 }
 
@@ -164,18 +180,22 @@ void IndiTestClient::SetText(const std::string &property, const std::string &ele
 
 void IndiTestClient::SetNumbers(const std::string &property,
                                 const std::map<std::string, double> &values) {
-    Require(property);
-    INDI::BaseDevice device = getDevice(device_.c_str());
-    if (!device.getProperty(property.c_str(), INDI_NUMBER).isValid()) {
-        throw std::runtime_error("no property " + property);
-    }
-    INDI::PropertyNumber numbers = device.getNumber(property.c_str());
+    PropertyRecord reported = Reported(property);
     for (const auto &[name, value] : values) {
-        auto *widget = numbers.findWidgetByName(name.c_str());
-        if (widget == nullptr) {
+        if (reported.numbers.count(name) == 0) {
             throw std::runtime_error("no element " + property + "." + name);
         }
-        widget->setValue(value);
+        reported.numbers[name] = value;
+    }
+    // Every element, the others as last reported: drivers take a frame or a binning whole.
+    INDI::PropertyNumber numbers(reported.numbers.size());
+    numbers.setDeviceName(device_.c_str());
+    numbers.setName(property);
+    size_t i = 0;
+    for (const auto &[name, value] : reported.numbers) {
+        numbers[i].setName(name);
+        numbers[i].setValue(value);
+        ++i;
     }
     sendNewNumber(numbers);
 }

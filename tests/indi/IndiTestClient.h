@@ -74,6 +74,8 @@ protected:
 private:
     void Record(INDI::Property property);
     void Require(const std::string &property);
+    // A copy of the property as last reported, once the device has defined it.
+    PropertyRecord Reported(const std::string &property);
 
     std::string device_;
     mutable std::mutex mutex_;
