@@ -67,6 +67,36 @@ protected:
         ASSERT_TRUE(client_->WaitForProperty("CONNECTION", StartLimit)) << server_->Log();
     }
 
+    // A new server and client for the same driver and folders, as after a restart.
+    void RestartServer() {
+        client_.reset();
+        server_.reset(); // its local socket is in the same folder
+        server_ = std::make_unique<IndiServer>(std::vector<std::string>{driver_.program},
+                                               home_->Folder());
+        client_ = std::make_unique<IndiTestClient>(driver_.device);
+        ASSERT_TRUE(client_->Connect(server_->Port())) << server_->Log();
+        ASSERT_TRUE(client_->WaitForProperty("CONNECTION", StartLimit)) << server_->Log();
+    }
+
+    void SetLibraryFile(const std::string &path) {
+        client_->SetText("DRIVER_LIBRARY", "PATH", path);
+        ASSERT_TRUE(client_->WaitUntil(
+            [&] { return client_->Text("DRIVER_LIBRARY", "PATH") == path; }, StateLimit));
+    }
+
+    static std::filesystem::path SimulatorLibraryFile() { return KEVRA_BRANTIS_SIM_LIBRARY; }
+
+    // The driver said which library file it loaded, and `path` is (the end of) it.
+    bool MessageNamesLibrary(const std::string &path) const {
+        for (const std::string &message : client_->Messages()) {
+            const size_t said = message.find("Driver library: ");
+            if (said != std::string::npos && message.find(path, said) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Turns simulation on where the driver needs it, then connects; the outcome is the
     // CONNECTION property's state.
     IPState ConnectDevice() {
@@ -325,6 +355,37 @@ TEST_F(BrantisCcdTest, AbortDuringTheReadoutGivesNoFrameAndTheNextOneWorks) {
     SetFrameAndBinning(0, 100, 512, 4, 1);
     const FitsImage image = Expose(0.1);
     ExpectRamp(image, {0, 511, 1, 100, 103, 1}, e2e::AdcBitsOf(config.adcOption));
+}
+
+// SIMULATION on and no library file named: the simulator variant beside the driver.
+TEST_F(BrantisCcdTest, SimulationLoadsTheSimulatorVariant) {
+    StartServer(Brantis);
+    ASSERT_EQ(ConnectDevice(), IPS_OK);
+    EXPECT_TRUE(MessageNamesLibrary(SimulatorLibraryFile().filename().string()));
+}
+
+// A library file named by the user: a wrong one is refused with its path and the driver lives
+// on; a right one is used, and once saved in the INDI configuration it is there after a
+// restart of the server.
+TEST_F(BrantisCcdTest, LibraryFileIsUsedAndKeptInTheIndiConfiguration) {
+    StartServer(Brantis);
+    const std::string missing = (home_->Folder() / "no-such-library.so").string();
+    SetLibraryFile(missing);
+    EXPECT_EQ(ConnectDevice(), IPS_ALERT);
+    EXPECT_TRUE(client_->MessageContains(missing));
+    EXPECT_TRUE(server_->Running()) << "the driver lives on";
+
+    const std::string simulator = SimulatorLibraryFile().string();
+    SetLibraryFile(simulator);
+    client_->SetSwitch("CONFIG_PROCESS", "CONFIG_SAVE");
+    ASSERT_TRUE(client_->WaitForState("CONFIG_PROCESS", IPS_OK, StateLimit));
+
+    RestartServer();
+    ASSERT_TRUE(client_->WaitUntil(
+        [&] { return client_->Text("DRIVER_LIBRARY", "PATH") == simulator; }, StartLimit))
+        << "the library file from the INDI configuration";
+    ASSERT_EQ(ConnectDevice(), IPS_OK);
+    EXPECT_TRUE(MessageNamesLibrary(simulator));
 }
 
 TEST_F(BrantisCcdTest, NoStoredConfigurationSaysWhatToRun) {
