@@ -8,6 +8,13 @@
 #include <stdexcept>
 #include <thread>
 
+// LeakSanitizer (the sanitized test build): Debian's libindiclient 1.9.9 never frees the
+// devices and properties it built from a server's messages (they hold each other), whatever
+// its user does. Nothing else calls this.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libindiclient.so\n";
+}
+
 namespace inditest {
 
 IndiTestClient::~IndiTestClient() {
