@@ -298,7 +298,13 @@ TEST_P(StandardCcdTest, AbortedLongExposureGivesNoFrameAndTheNextOneWorks) {
     const auto start = Clock::now();
     client_->SetNumbers("CCD_EXPOSURE", {{"CCD_EXPOSURE_VALUE", 60.0}});
     ASSERT_TRUE(client_->WaitForState("CCD_EXPOSURE", IPS_BUSY, StateLimit));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(client_->WaitUntil(
+        [&] {
+            const double left = client_->Number("CCD_EXPOSURE", "CCD_EXPOSURE_VALUE");
+            return left > 0 && left < 60.0;
+        },
+        StateLimit))
+        << "the time left counts down while exposing";
     client_->SetSwitch("CCD_ABORT_EXPOSURE", "ABORT");
     ASSERT_TRUE(
         client_->WaitUntil([&] { return client_->State("CCD_EXPOSURE") != IPS_BUSY; }, StateLimit));
