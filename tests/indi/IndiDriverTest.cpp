@@ -277,7 +277,7 @@ TEST_P(StandardCcdTest, BinnedSubFrameArrivesAsFitsAndTheFrameResets) {
         StateLimit));
 }
 
-TEST_P(StandardCcdTest, DarkFrameIsMarkedAsSuch) {
+TEST_P(StandardCcdTest, DarkAndBiasFramesAreMarkedAsSuch) {
     client_->SetSwitch("CCD_FRAME_TYPE", "FRAME_DARK");
     ASSERT_TRUE(client_->WaitUntil(
         [&] { return client_->SwitchOn("CCD_FRAME_TYPE", "FRAME_DARK"); }, StateLimit));
@@ -286,6 +286,13 @@ TEST_P(StandardCcdTest, DarkFrameIsMarkedAsSuch) {
     if (GetParam().brantis) {
         EXPECT_EQ(client_->Text("CAMERA_PARAMETERS", "ShutterModeParam"), "0")
             << "the shutter kept closed";
+        client_->SetSwitch("CCD_FRAME_TYPE", "FRAME_BIAS");
+        ASSERT_TRUE(client_->WaitUntil(
+            [&] { return client_->SwitchOn("CCD_FRAME_TYPE", "FRAME_BIAS"); }, StateLimit));
+        const FitsImage bias = Expose(0); // no exposure time at all
+        EXPECT_EQ(bias.Keyword("IMAGETYP").value_or(""), "Bias Frame");
+        EXPECT_EQ(client_->Text("CAMERA_PARAMETERS", "ShutterModeParam"), "0");
+
         client_->SetSwitch("CCD_FRAME_TYPE", "FRAME_LIGHT");
         ASSERT_TRUE(client_->WaitUntil(
             [&] { return client_->SwitchOn("CCD_FRAME_TYPE", "FRAME_LIGHT"); }, StateLimit));
