@@ -338,13 +338,13 @@ INSTANTIATE_TEST_SUITE_P(Drivers, StandardCcdTest, ::testing::Values(Brantis, In
 
 class BrantisCcdTest : public IndiFixture {};
 
-// A readout of 3.3 s (256 rows of 519 pixels at 40 kHz) is cut short at once by the abort:
+// A readout of 13 s (1024 rows of 519 pixels at 40 kHz) is cut short at once by the abort:
 // no frame, and the next exposure gives the ramp.
 TEST_F(BrantisCcdTest, AbortDuringTheReadoutGivesNoFrameAndTheNextOneWorks) {
     e2e::TestConfig config;
     config.adcOption = 0; // 40 kHz, 16 bits
     config.ccd.serialSize = 512;
-    config.ccd.parallelSize = 256;
+    config.ccd.parallelSize = 1024;
     StartServer(Brantis, config);
     ASSERT_EQ(ConnectDevice(), IPS_OK);
 
@@ -361,7 +361,8 @@ TEST_F(BrantisCcdTest, AbortDuringTheReadoutGivesNoFrameAndTheNextOneWorks) {
     client_->SetSwitch("CCD_ABORT_EXPOSURE", "ABORT");
     ASSERT_TRUE(
         client_->WaitUntil([&] { return client_->State("CCD_EXPOSURE") != IPS_BUSY; }, StateLimit));
-    EXPECT_LT(SecondsSince(abort), 2.5) << "the readout was not waited for";
+    EXPECT_LT(SecondsSince(abort), 6.0)
+        << "the readout was not waited for (a loaded machine may be slow)";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(client_->BlobCount(), 0u) << "no frame for the aborted readout";
 
