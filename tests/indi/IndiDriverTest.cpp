@@ -402,6 +402,21 @@ TEST_F(BrantisCcdTest, LibraryFileIsUsedAndKeptInTheIndiConfiguration) {
     EXPECT_TRUE(MessageNamesLibrary(simulator));
 }
 
+// The camera's modes as switches: the one chosen is the camera's from the next exposure on.
+TEST_F(BrantisCcdTest, ChosenClearModeIsTakenByTheNextExposure) {
+    StartServer(Brantis);
+    ASSERT_EQ(ConnectDevice(), IPS_OK);
+    ASSERT_TRUE(client_->WaitForProperty("CAMERA_PARAMETERS", StateLimit)); // defined last
+    const std::string own = client_->Text("CAMERA_PARAMETERS", "ClearModeParam");
+    ASSERT_NE(own, "3");
+    ASSERT_TRUE(client_->SwitchOn("CLEAR_MODE", "MODE_" + own))
+        << "the camera's own mode is on at first";
+    client_->SetSwitch("CLEAR_MODE", "MODE_3"); // also clears after every frame
+    ASSERT_TRUE(client_->WaitForState("CLEAR_MODE", IPS_OK, StateLimit));
+    Expose(0.1);
+    EXPECT_EQ(client_->Text("CAMERA_PARAMETERS", "ClearModeParam"), "3");
+}
+
 TEST_F(BrantisCcdTest, NoStoredConfigurationSaysWhatToRun) {
     removeConfiguration_ = true;
     StartServer(Brantis);
