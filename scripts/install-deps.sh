@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev xvfb xauth
   libcfitsio-dev zlib1g-dev fitsverify python3 python3-astropy python3-numpy python3-pytest
+  libindi-dev indi-bin
 )
 
 add_i386=false

@@ -2,7 +2,8 @@
 # The project's whole test command (CI runs it on a clean clone): installs what the project
 # needs, then, one step per area, each with its wall-clock and processor time:
 #   - the gcc build (Release, warnings as errors), the whole suite (unit, simulator, firmware,
-#     end-to-end, GUI offscreen) and a short run of every benchmark;
+#     end-to-end, GUI offscreen, the INDI driver under indiserver) and a short run of every
+#     benchmark;
 #   - one clang build with AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite
 #     again, and every fuzzer for 60 s, as many side by side as there are processors;
 #   - the Windows DLLs: export tables, and the tests under Wine in one prefix for the run.

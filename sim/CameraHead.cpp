@@ -115,6 +115,12 @@ void CameraHead::DumpRows(uint32_t rows, double now) {
         std::fill(row, row + area_.Width(), 0.0f);
         RowLeft();
     }
+    if (rows >= geometry_.parallelSize) {
+        // The whole area drained, as by a clear (the driver's clearings are such dumps): the
+        // ramp starts again whatever part of a frame was read before (an aborted readout).
+        scene_->Refill(area_);
+        rowsLeft_ = 0;
+    }
 }
 
 void CameraHead::Clear(double now) {

@@ -85,6 +85,9 @@ void PellixCard::PushPixel(uint16_t word) {
         if (FifoStatus() != before) {
             cable_.FifoStatusChanged();
         }
+        if (fifo_.Count() + 1 == PixelFifo::Capacity) {
+            cable_.FifoAlmostFull();
+        }
     }
 }
 

@@ -22,6 +22,8 @@ public:
     virtual void SetDspReset(bool held) = 0;
     // A pixel from the unit changed what the FIFO status register shows.
     virtual void FifoStatusChanged() {}
+    // A pixel from the unit left room for one word only (the next one fills the FIFO).
+    virtual void FifoAlmostFull() {}
 };
 
 namespace card {

@@ -114,6 +114,15 @@ SimSettings ReadSimSettings(std::vector<std::string> &problems) {
                                "' is neither 0 nor 1; using 0");
         }
     }
+    if (const char *overflow = Variable("BRANTIS_SIM_FIFO_OVERFLOW")) {
+        const std::string value = overflow;
+        if (value == "0" || value == "1") {
+            settings.fifoOverflows = value == "1";
+        } else {
+            problems.push_back("BRANTIS_SIM_FIFO_OVERFLOW='" + value +
+                               "' is neither 0 nor 1; using 1");
+        }
+    }
     const char *state = Variable("BRANTIS_SIM_STATE");
     settings.stateFile = state != nullptr ? std::filesystem::path(state) : DefaultStateFile();
     return settings;

@@ -1,6 +1,6 @@
 // The simulator's settings, from the environment: the scene, its seed and its sky and
-// telescope, the CCD's anti-blooming, the time factor and the card's state file. The driver
-// proper never reads them.
+// telescope, the CCD's anti-blooming, the time factor, FIFO overflow and the card's state
+// file. The driver proper never reads them.
 #pragma once
 
 #include "CcdGeometry.h"
@@ -21,6 +21,9 @@ struct SimSettings {
     // BRANTIS_SIM_TIME_FACTOR: simulated seconds per wall-clock second; 0 runs the unit
     // free, without the wall clock (time moves with port accesses and the unit's waits).
     double timeFactor = 1.0;
+    // BRANTIS_SIM_FIFO_OVERFLOW: 1, a PC that drains the FIFO too late loses pixels; 0, the
+    // readout waits for the PC instead.
+    bool fifoOverflows = true;
     std::filesystem::path stateFile; // BRANTIS_SIM_STATE, else DefaultStateFile()
     CcdGeometry geometry;            // from the registry's active CCD (not the environment)
 };

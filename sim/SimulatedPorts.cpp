@@ -58,6 +58,7 @@ private:
             sim::MakeScene(settings.scene, settings.geometry, settings.seed, settings.sky);
         options.wells.antiBlooming = settings.antiBlooming;
         options.timeFactor = settings.timeFactor;
+        options.fifoOverflows = settings.fifoOverflows;
         options.card = card;
         options.cardStateChanged = [this](const sim::CardState &state) { Store(state); };
         return options;

@@ -57,8 +57,15 @@ public:
             dsp_->requestStop();
         }
     }
+    void FifoAlmostFull() override {
+        if (stopAtAlmostFull_) {
+            dsp_->requestStop();
+        }
+    }
     // While set, a change of the FIFO status ends the DSP's run after the pushing instruction.
     void WatchFifo(bool watch) { watchFifo_ = watch; }
+    // While set, so does the word that leaves room for one more only.
+    void StopAtAlmostFull(bool stop) { stopAtAlmostFull_ = stop; }
     void SetDspReset(bool held) override {
         held_ = held;
         if (dsp_ == nullptr) {
@@ -80,10 +87,12 @@ private:
     const uint64_t *pcClock_ = nullptr; // the PC's side of simulated time
     bool held_ = true;
     bool watchFifo_ = false;
+    bool stopAtAlmostFull_ = false;
 };
 
 SimulatedUnit::SimulatedUnit(UnitOptions options)
-    : timeFactor_(options.timeFactor), wallStart_(std::chrono::steady_clock::now()),
+    : timeFactor_(options.timeFactor), fifoOverflows_(options.fifoOverflows),
+      wallStart_(std::chrono::steady_clock::now()),
       head_(options.geometry,
             options.scene ? std::move(options.scene) : MakeScene("sky", options.geometry, 1),
             options.wells),
@@ -91,6 +100,7 @@ SimulatedUnit::SimulatedUnit(UnitOptions options)
       card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
       dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
     cable_->Attach(dsp_.get(), &electronics_, &pcClock_);
+    cable_->StopAtAlmostFull(!fifoOverflows_);
 }
 
 SimulatedUnit::~SimulatedUnit() = default;
@@ -107,10 +117,14 @@ uint64_t SimulatedUnit::WallClocks() const {
     return static_cast<uint64_t>(elapsed.count() * timeFactor_ * 1e6 * DspClocksPerMicrosecond);
 }
 
+bool SimulatedUnit::WaitingForPc() const {
+    return !fifoOverflows_ && card_.Fifo().Count() + 1 >= PixelFifo::Capacity;
+}
+
 void SimulatedUnit::RunDspUntil(uint64_t clock) {
     if (timeFactor_ == 0) {
         // Free running: no wall time to keep apart, no budget; the clock is not read.
-        while (dsp_->clock() < clock) {
+        while (dsp_->clock() < clock && !WaitingForPc()) {
             const uint64_t before = dsp_->clock();
             dspIdle_ = IsIdle(dsp_->run(clock).reason);
             if (dsp_->clock() == before) {
@@ -127,7 +141,9 @@ void SimulatedUnit::RunDspUntil(uint64_t clock) {
         std::chrono::steady_clock::duration &total;
         ~Excluded() { total += std::chrono::steady_clock::now() - start; }
     } excluded{start, excludedTime_};
-    while (dsp_->clock() < clock) {
+    // Waiting for the PC, the unit's time stays behind: it catches up (within the budget) once
+    // the PC has read, or at once when the DSP next waits for the PC.
+    while (dsp_->clock() < clock && !WaitingForPc()) {
         const uint64_t before = dsp_->clock();
         dsp_->run(std::min(clock, before + RunSliceClocks));
         if (dsp_->clock() == before) {
@@ -170,7 +186,7 @@ void SimulatedUnit::RunAheadOfPoll() {
     const uint8_t seen = card_.FifoStatus();
     const uint64_t limit = pcClock_ + PollRunAheadClocks;
     cable_->WatchFifo(true);
-    while (card_.FifoStatus() == seen && dsp_->clock() < limit) {
+    while (card_.FifoStatus() == seen && dsp_->clock() < limit && !WaitingForPc()) {
         const uint64_t before = dsp_->clock();
         dspIdle_ = IsIdle(dsp_->run(limit).reason);
         if (dsp_->clock() == before) {

@@ -22,6 +22,10 @@ struct UnitOptions {
     FullWell wells;               // and whether the CCD has anti-blooming
     // Simulated seconds per wall-clock second; 0 runs free of the wall clock.
     double timeFactor = 1.0;
+    // True: a PC that drains the FIFO too late loses pixels, as with the card. False: the unit
+    // stops one word short of a full FIFO until the PC reads (its time falls behind the PC's
+    // meanwhile), so a readout waits for a slow PC instead of overflowing.
+    bool fifoOverflows = true;
     CardState card;
     std::function<void(const CardState &)> cardStateChanged; // to store the card's state
 };
@@ -32,8 +36,9 @@ struct UnitOptions {
 // spent since the unit was created (time spent emulating, or oversleeping when held back, does not
 // count), and a PC that polls faster than the bus allows is held back, so an exposure takes its
 // real time divided by F and a PC that does not drain the FIFO loses pixels. With F = 0 the PC's
-// time jumps over the unit's waits instead, which makes tests fast and repeatable. Safe to call
-// from several threads; accesses are serialised.
+// time jumps over the unit's waits instead, which makes tests fast and repeatable. Without FIFO
+// overflow the unit's catch-up stops one word short of a full FIFO and resumes when the PC
+// reads, whatever F. Safe to call from several threads; accesses are serialised.
 class SimulatedUnit final : public platform::PortIO {
 public:
     explicit SimulatedUnit(UnitOptions options);
@@ -66,11 +71,13 @@ private:
     void RunDspUntil(uint64_t clock);
     bool IsFifoPort(uint16_t port, uint16_t offset) const; // the card's FIFO data or status port
     void RunAheadOfPoll();       // running free: until the FIFO status changes, bounded
+    bool WaitingForPc() const;   // without overflow: the FIFO has room for one word only
     uint64_t WallClocks() const; // the PC's wall time so far, in DSP clocks, times F
     std::chrono::steady_clock::duration ClocksToWall(uint64_t clocks) const;
 
     mutable std::mutex mutex_; // one port access (or other call) at a time
     double timeFactor_;
+    bool fifoOverflows_;
     std::chrono::steady_clock::time_point wallStart_;
     // Wall time that is not the PC's: emulating, and sleeps that overran.
     std::chrono::steady_clock::duration excludedTime_{};

@@ -173,7 +173,7 @@ TEST(CameraHeadTest, SerialPositionCountsPixelsClockedOutSinceTheLastParallelMov
     EXPECT_EQ(head.SerialPosition(), 0u);
 }
 
-TEST(CameraHeadTest, RampIsRefilledAfterAClearAndOnceEveryRowHasLeft) {
+TEST(CameraHeadTest, RampIsRefilledAfterAClearAWholeDumpAndOnceEveryRowHasLeft) {
     CameraHead head(Small, std::make_unique<RampScene>(Small));
     for (int frame = 0; frame < 2; ++frame) {
         for (uint32_t row = 0; row < Small.parallelSize; ++row) {
@@ -188,6 +188,11 @@ TEST(CameraHeadTest, RampIsRefilledAfterAClearAndOnceEveryRowHasLeft) {
     head.ShiftRows(1, 0); // half a frame read, then cleared: the ramp starts again
     head.Clear(0);
     EXPECT_EQ(head.SerialPixel(Small.preScan + 1), 0.0f) << "the clear drains the register";
+    head.ShiftRows(1, 0);
+    EXPECT_EQ(head.SerialPixel(Small.preScan + 1), RampScene::Value(0, 1));
+
+    head.DumpRows(Small.parallelSize, 0); // a readout cut short, then a clearing by dumps
+    head.DiscardPixels(100);
     head.ShiftRows(1, 0);
     EXPECT_EQ(head.SerialPixel(Small.preScan + 1), RampScene::Value(0, 1));
 }

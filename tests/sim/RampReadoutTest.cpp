@@ -1,6 +1,6 @@
 // The ramp read out through the DSP emulator by the readout test program: unbinned and
-// binned regions, converter clipping, FIFO overflow when the PC does not drain, and
-// pacing against the wall clock.
+// binned regions, converter clipping, FIFO overflow when the PC does not drain (and a unit
+// that waits for the PC instead), and pacing against the wall clock.
 #include "RampScene.h"
 #include "ReadoutTestProgram.h"
 #include "SimulatedUnit.h"
@@ -18,11 +18,12 @@ using simtest::UnitHost;
 
 const CcdGeometry Ccd{64, 40, 6, 3};
 
-std::unique_ptr<SimulatedUnit> MakeUnit(double timeFactor = 0) {
+std::unique_ptr<SimulatedUnit> MakeUnit(double timeFactor = 0, bool fifoOverflows = true) {
     UnitOptions options;
     options.geometry = Ccd;
     options.scene = std::make_unique<RampScene>(Ccd);
     options.timeFactor = timeFactor;
+    options.fifoOverflows = fifoOverflows;
     return std::make_unique<SimulatedUnit>(std::move(options));
 }
 
@@ -172,5 +173,45 @@ TEST(RampReadoutPacingTest, APcThatLooksAwayDuringAReadoutFindsTheFifoOverflowed
     }
     EXPECT_TRUE(overflowed);
 }
+
+// Without FIFO overflow the unit waits for the PC: two readouts of 2560 pixels (5120 words for
+// 4096 places) come whole to a PC that looked away, at factor 1 as running free.
+class WaitingForThePcTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(WaitingForThePcTest, APcThatLooksAwayGetsEveryPixel) {
+    auto unit = MakeUnit(GetParam(), false);
+    UnitHost host{*unit};
+    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
+    host.SetAdcRegister(0x05);
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
+    host.ResetFifo();
+    for (int frame = 0; frame < 2; ++frame) {
+        for (uint32_t word : region.ProgramWords(Ccd)) {
+            host.SendWord(word);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unit->Idle(20'000); // both readouts' converter time, and more
+    EXPECT_EQ(unit->Card().Fifo().Count(), PixelFifo::Capacity - 1) << "one place left";
+    EXPECT_NE(host.FifoStatus() & 0x80, 0) << "neither full nor overflowed";
+    EXPECT_TRUE(host.Busy()) << "the second readout waits";
+
+    const std::vector<uint16_t> pixels = host.ReadPixels(2 * region.Pixels());
+    ASSERT_EQ(pixels.size(), 2 * region.Pixels());
+    size_t wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const size_t pixel = i % region.Pixels();
+        wrong += pixels[i] != ExpectedPixel(region, static_cast<uint32_t>(pixel / 64),
+                                            static_cast<uint32_t>(pixel % 64));
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_NE(host.FifoStatus() & 0x80, 0) << "no word lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeFactors, WaitingForThePcTest, ::testing::Values(0.0, 1.0),
+                         [](const auto &info) {
+                             return info.param == 0 ? std::string("RunningFree")
+                                                    : std::string("RealTime");
+                         });
 
 } // namespace

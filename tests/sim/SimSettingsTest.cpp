@@ -14,8 +14,9 @@ protected:
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
     static void Clear() {
-        for (const char *name : {"BRANTIS_SIM_SCENE", "BRANTIS_SIM_SEED", "BRANTIS_SIM_TIME_FACTOR",
-                                 "BRANTIS_SIM_STATE", "BRANTIS_SIM_ANTIBLOOMING"}) {
+        for (const char *name :
+             {"BRANTIS_SIM_SCENE", "BRANTIS_SIM_SEED", "BRANTIS_SIM_TIME_FACTOR",
+              "BRANTIS_SIM_STATE", "BRANTIS_SIM_ANTIBLOOMING", "BRANTIS_SIM_FIFO_OVERFLOW"}) {
             ::unsetenv(name);
         }
         for (const SceneSetting &setting : SceneSettings) {
@@ -34,6 +35,7 @@ TEST_F(SimSettingsTest, DefaultsWithoutTheEnvironment) {
     EXPECT_EQ(settings.stateFile, DefaultStateFile());
     EXPECT_EQ(settings.geometry, (CcdGeometry{1317, 1035, 26, 5})) << "a KAF 1400";
     EXPECT_FALSE(settings.antiBlooming);
+    EXPECT_TRUE(settings.fifoOverflows);
     for (const SceneSetting &setting : SceneSettings) {
         EXPECT_EQ(settings.sky.*setting.field, SceneParameters{}.*setting.field)
             << setting.variable;
@@ -56,6 +58,8 @@ TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
         {"BRANTIS_SIM_TIME_FACTOR", "100", true},   {"BRANTIS_SIM_TIME_FACTOR", "0", true},
         {"BRANTIS_SIM_TIME_FACTOR", "0.5", true},   {"BRANTIS_SIM_TIME_FACTOR", "-1", false},
         {"BRANTIS_SIM_TIME_FACTOR", "fast", false}, {"BRANTIS_SIM_TIME_FACTOR", "inf", false},
+        {"BRANTIS_SIM_FIFO_OVERFLOW", "0", true},   {"BRANTIS_SIM_FIFO_OVERFLOW", "1", true},
+        {"BRANTIS_SIM_FIFO_OVERFLOW", "no", false},
     };
     for (const VariableCase &c : cases) {
         Clear();
@@ -71,15 +75,18 @@ TEST_F(SimSettingsTest, EachVariableIsTakenOrNamedAsAProblem) {
             EXPECT_EQ(settings.seed, 1u);
             EXPECT_EQ(settings.timeFactor, 1.0);
             EXPECT_FALSE(settings.antiBlooming);
+            EXPECT_TRUE(settings.fifoOverflows);
         }
     }
     ::setenv("BRANTIS_SIM_SEED", "0x10", 1);
     ::setenv("BRANTIS_SIM_TIME_FACTOR", "0.5", 1);
     ::setenv("BRANTIS_SIM_STATE", "/tmp/somewhere/card.state", 1);
+    ::setenv("BRANTIS_SIM_FIFO_OVERFLOW", "0", 1);
     std::vector<std::string> problems;
     const SimSettings settings = ReadSimSettings(problems);
     EXPECT_EQ(settings.seed, 16u);
     EXPECT_EQ(settings.timeFactor, 0.5);
+    EXPECT_FALSE(settings.fifoOverflows);
     EXPECT_EQ(settings.stateFile, "/tmp/somewhere/card.state");
 }
 

@@ -1,6 +1,8 @@
 // Loading the driver library by path and resolving its exports.
 #include "KevraLibrary.h"
 
+#include "BrantisExceptions.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -19,6 +21,11 @@ template <typename Function> void Resolve(void *handle, const char *name, Functi
 }
 
 } // namespace
+
+std::string FailureText(const char *call, int16_t code) {
+    return std::string(call) + " failed: error " + std::to_string(code) + " (" +
+           brantis::ErrorCodeName(code) + "): " + brantis::ErrorCodeText(code);
+}
 
 const char *LibraryFileName(Variant variant) {
     return variant == Variant::Simulator ? "libKevraBrantisSim.so" : "libKevraBrantis.so";

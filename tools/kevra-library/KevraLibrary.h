@@ -22,6 +22,10 @@ const char *LibraryFileName(Variant variant);
 // installation's lib folder; else the bare file name, left to the system's library search.
 std::string DefaultLibraryPath(Variant variant);
 
+// A failed export as programs report it: "pl_kevra_init failed: error 125 (c0_cam_timeout):
+// No response from the camera." (the code's name and text from the driver's error table).
+std::string FailureText(const char *call, int16_t code);
+
 class Library {
 public:
     // Loads the library at `path` and resolves every export; throws std::runtime_error that

@@ -1,0 +1,78 @@
+// Parameter names and values as text, read through pl_get_param.
+#include "KevraParameterText.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kevra {
+
+const ParameterName ParameterNames[24] = {
+    {AdcBitsParam, "AdcBitsParam"},
+    {GainIndexParam, "GainIndexParam"},
+    {SpeedTableIndexParam, "SpeedTableIndexParam"},
+    {DriverVersionParam, "DriverVersionParam"},
+    {RetryCountParam, "RetryCountParam"},
+    {TimeoutParam, "TimeoutParam"},
+    {PreScanParam, "PreScanParam"},
+    {PostScanParam, "PostScanParam"},
+    {ParallelSizeParam, "ParallelSizeParam"},
+    {SerialSizeParam, "SerialSizeParam"},
+    {ClearCountParam, "ClearCountParam"},
+    {PreampOnDelayParam, "PreampOnDelayParam"},
+    {PreflashDelayParam, "PreflashDelayParam"},
+    {PixelTimeParam, "PixelTimeParam"},
+    {ShutterCloseDelayParam, "ShutterCloseDelayParam"},
+    {ShutterOpenDelayParam, "ShutterOpenDelayParam"},
+    {PreampOffDelayParam, "PreampOffDelayParam"},
+    {MppCapabilityParam, "MppCapabilityParam"},
+    {ShutterModeParam, "ShutterModeParam"},
+    {ClearModeParam, "ClearModeParam"},
+    {ClockModeParam, "ClockModeParam"},
+    {ExposureModeParam, "ExposureModeParam"},
+    {FrameTransferParam, "FrameTransferParam"},
+    {CcdNameParam, "CcdNameParam"},
+};
+
+std::string ParameterValueText(const Library &driver, int16_t handle, uint32_t id,
+                               int16_t attribute, bool quoted) {
+    unsigned char value[KEVRA_CCD_NAME_SIZE + 1] = {};
+    if (!driver.pl_get_param(handle, id, attribute, value)) {
+        return "(error " + std::to_string(driver.pl_error_code()) + ")";
+    }
+    switch (KEVRA_PARAM_TYPE(id)) {
+    case KevraTypeInt16: {
+        int16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return std::to_string(v);
+    }
+    case KevraTypeUns16: {
+        uint16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return std::to_string(v);
+    }
+    case KevraTypeUns32: {
+        uint32_t v;
+        std::memcpy(&v, value, sizeof v);
+        return std::to_string(v);
+    }
+    case KevraTypeEnum: {
+        int32_t v;
+        std::memcpy(&v, value, sizeof v);
+        return std::to_string(v);
+    }
+    case KevraTypeBoolean:
+        return value[0] ? "true" : "false";
+    case KevraTypeText: {
+        value[KEVRA_CCD_NAME_SIZE] = 0;
+        const std::string text = reinterpret_cast<char *>(value);
+        return quoted ? "\"" + text + "\"" : text;
+    }
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "(type %u)", KEVRA_PARAM_TYPE(id));
+        return text;
+    }
+    }
+}
+
+} // namespace kevra
