@@ -323,6 +323,8 @@ The simulated camera (the default driver) reads these environment variables:
   BRANTIS_SIM_ANTIBLOOMING        1: the CCD drains excess charge; 0: it blooms (default)
   BRANTIS_SIM_TIME_FACTOR         simulated seconds per second (default 1); 0 runs free of
                                   the clock, so exposures pass at once
+  BRANTIS_SIM_FIFO_OVERFLOW       1: a PC that reads too late loses pixels (default); 0: the
+                                  readout waits for the PC
   BRANTIS_SIM_STATE               the simulated card's state file
   BRANTIS_SIM_FAULT               faults to show: no-card, dsp-stall-after=N, short-frame=N
 docs/simulator.md describes them.
