@@ -1,4 +1,5 @@
-// The five controller program images and the booting and configuring of the DSP with them.
+// The booting and configuring of the controller's DSP with the program image of the
+// configured converter option.
 #pragma once
 
 #include <cstddef>
@@ -6,17 +7,11 @@
 
 namespace brantis {
 
-struct DSPProgramImage {
-    const uint8_t *Bytes; // 3 bytes a word, most significant first
-    size_t ByteCount;
-    uint8_t AdcRegisterValue;
-};
+struct ConverterOption;
 
-extern const DSPProgramImage DSPProgramA; // 40 kHz, 16 bits
-extern const DSPProgramImage DSPProgramB; // 50 kHz, 14 bits
-extern const DSPProgramImage DSPProgramC; // 200 kHz, 12 or 14 bits
-extern const DSPProgramImage DSPProgramD; // 200 kHz, 16 bits
-extern const DSPProgramImage DSPProgramE; // 500 kHz, 12 bits
+// The converter table's option for CameraSetup's AdcSpeed and AdcBits; raises 170
+// (c0_open_mode_unavail) when the unit offers none.
+const ConverterOption &ConfiguredConverter();
 
 void LoadDSPProgram(const uint8_t *image, size_t byteCount);
 void InitController();

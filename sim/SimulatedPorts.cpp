@@ -4,9 +4,10 @@
 #include "FaultInjection.h"
 #include "RegistryGeometry.h"
 #include "SimSettings.h"
+#include "SimulatedPorts.h"
 #include "SimulatedUnit.h"
 
-#include <PortIO.h>
+#include <EmptyBusPorts.h>
 
 #include <chrono>
 #include <cstdio>
@@ -104,7 +105,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
+std::unique_ptr<platform::PortIO> sim::CreateSimulatedPorts() {
     std::vector<std::string> problems;
     sim::SimSettings settings = sim::ReadSimSettings(problems);
     std::string problem;
@@ -124,7 +125,7 @@ std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
         Warn(message);
     }
     if (faults.noCard) {
-        return sim::MakeEmptyBus();
+        return std::make_unique<platform::EmptyBusPorts>();
     }
     auto ports = std::make_unique<SimulatedPorts>(settings, card);
     sim::SimulatedUnit &unit = ports->Unit();

@@ -21,22 +21,22 @@ void FullFrameAcquisition(benchmark::State &state) {
     config.ccd = TestCcd{1317, 1035, 26, 5, 2, 2, 1};
     SimulatedCameraHome home(config, "0");
     int16_t handle = 0;
-    if (!Kevra().kevra_init() || !Kevra().cam_open(KEVRA_CAMERA_NAME, &handle, 0)) {
+    if (!Kevra().pl_kevra_init() || !Kevra().pl_cam_open(KEVRA_CAMERA_NAME, &handle, 0)) {
         state.SkipWithError("the driver did not start on the simulator");
         return;
     }
     uint16_t pixelTimeNs = 0;
-    Kevra().get_param(handle, PixelTimeParam, AttrCurrent, &pixelTimeNs);
+    Kevra().pl_get_param(handle, PixelTimeParam, AttrCurrent, &pixelTimeNs);
     const ExposureRegion region{0, 1316, 1, 0, 1034, 1};
     uint32_t bytes = 0;
-    Kevra().exp_setup_seq(handle, 1, 1, &region, ExposureTimed, 0, &bytes);
+    Kevra().pl_exp_setup_seq(handle, 1, 1, &region, ExposureTimed, 0, &bytes);
     std::vector<uint16_t> frame(bytes / 2);
 
     double wall = 0;
     const std::clock_t cpuStart = std::clock();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!Kevra().exp_start_seq(handle, frame.data())) {
+        if (!Kevra().pl_exp_start_seq(handle, frame.data())) {
             state.SkipWithError("the sequence did not start");
             break;
         }
@@ -54,8 +54,8 @@ void FullFrameAcquisition(benchmark::State &state) {
     state.counters["PixelTimeNs"] = pixelTimeNs;
     state.counters["RealTimeFactor"] = wall > 0 ? physical / wall : 0;
     state.counters["CpuRealTimeFactor"] = cpu > 0 ? physical / cpu : 0;
-    Kevra().cam_close(handle);
-    Kevra().kevra_uninit();
+    Kevra().pl_cam_close(handle);
+    Kevra().pl_kevra_uninit();
 }
 
 // Converter options 0 (40 kHz) ... 5 (500 kHz, the target: 20 times faster than the camera).

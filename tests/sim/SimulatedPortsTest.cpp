@@ -4,6 +4,7 @@
 #include "CardState.h"
 #include "RegistryGeometry.h"
 
+#include <ConfigurationKey.h>
 #include <PortIO.h>
 #include <Registry.h>
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace sim;
 
-const char *const Key = "\\Software\\Corvane\\Brantis Configuration";
+const char *const Key = platform::ConfigurationKeyPath;
 
 class SimulatedPortsTest : public ::testing::Test {
 protected:
