@@ -34,8 +34,7 @@ using brantis::ConverterOption;
 
 // The table's row for an image name ("C"), or a build error.
 const ConverterOption &imageOption(const std::string &name) {
-    const ConverterOption *option =
-        name.size() == 1 ? brantis::FindImageOption(name[0]) : nullptr;
+    const ConverterOption *option = name.size() == 1 ? brantis::FindImageOption(name[0]) : nullptr;
     if (option == nullptr)
         fail("the converter table has no program image \"" + name + "\"");
     return *option;

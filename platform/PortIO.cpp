@@ -17,11 +17,17 @@ PortIO &DefaultPorts() {
 }
 } // namespace
 
-PortIO &Ports() { return g_override ? *g_override : DefaultPorts(); }
+PortIO &Ports() {
+    return g_override ? *g_override : DefaultPorts();
+}
 
-void SetPorts(PortIO *ports) { g_override = ports; }
+void SetPorts(PortIO *ports) {
+    g_override = ports;
+}
 
-void ChooseDefaultPorts(PortsFactory factory) { g_defaultFactory = factory; }
+void ChooseDefaultPorts(PortsFactory factory) {
+    g_defaultFactory = factory;
+}
 
 std::unique_ptr<PortIO> CreateDefaultPorts() {
     if (g_defaultFactory)

@@ -1,10 +1,10 @@
 // The simulator variant's port layer: the simulated camera, set up from the environment,
 // the registry's active CCD and the card's state file.
+#include "SimulatedPorts.h"
 #include "CardState.h"
 #include "FaultInjection.h"
 #include "RegistryGeometry.h"
 #include "SimSettings.h"
-#include "SimulatedPorts.h"
 #include "SimulatedUnit.h"
 
 #include <EmptyBusPorts.h>

@@ -37,8 +37,8 @@ protected:
     void SetUpAndStart(const ExposureRegion &region, uint16_t frames, int16_t mode,
                        uint32_t exposureMs, std::vector<uint16_t> &buffer) {
         uint32_t bytes = 0;
-        ASSERT_TRUE(Kevra().pl_exp_setup_seq(KEVRA_CAMERA_HANDLE, frames, 1, &region, mode, exposureMs,
-                                          &bytes))
+        ASSERT_TRUE(Kevra().pl_exp_setup_seq(KEVRA_CAMERA_HANDLE, frames, 1, &region, mode,
+                                             exposureMs, &bytes))
             << "error " << Kevra().pl_error_code();
         buffer.assign(bytes / 2 + 1, GuardWord);
         ASSERT_TRUE(Kevra().pl_exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()))

@@ -62,7 +62,8 @@ TEST_P(ClearAfterFrameTest, ControllerIsClearingWhenTheSequenceHasEnded) {
 
     // Abort mode 2 closes the shutter, which first waits until the controller is idle.
     const auto start = Clock::now();
-    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2)) << "error " << Kevra().pl_error_code();
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2))
+        << "error " << Kevra().pl_error_code();
     const double busy = SecondsSince(start);
     if (GetParam().clearsAfterEachFrame) {
         EXPECT_GT(busy, 0.2);
@@ -120,7 +121,8 @@ TEST_F(RealTimeTest, CloseAndReloadStopsARunningExposure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const auto start = Clock::now();
-    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2)) << "error " << Kevra().pl_error_code();
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2))
+        << "error " << Kevra().pl_error_code();
     const ExposureRegion row{0, 95, 1, 10, 10, 1};
     SetUpAndStart(row, 1, ExposureTimed, 1, buffer);
     const PollResult poll = PollUntilComplete(3.0);

@@ -34,9 +34,8 @@ inline std::vector<ImageOption> TableImages() {
         if (FindImageOption(option.ProgramImage) != &option)
             continue; // an image already taken
         const ProgramImage *program = EmbeddedProgram(option.ProgramImage);
-        images.push_back({std::string(1, option.ProgramImage), program->Bytes,
-                          &program->ByteCount, option.ProgramBits, option.PixelTimeNs / 1000,
-                          option.AdcRegister});
+        images.push_back({std::string(1, option.ProgramImage), program->Bytes, &program->ByteCount,
+                          option.ProgramBits, option.PixelTimeNs / 1000, option.AdcRegister});
     }
     return images;
 }

@@ -51,8 +51,9 @@ std::vector<std::uint16_t> ExpectedFrame(const Region &region, unsigned adcBits)
             float charge = 0;
             for (unsigned r = 0; r < region.parallelBin; ++r)
                 for (unsigned c = 0; c < region.serialBin; ++c)
-                    charge += sim::RampScene::Value(region.parallelStart + row * region.parallelBin + r,
-                                                    region.serialStart + pixel * region.serialBin + c);
+                    charge +=
+                        sim::RampScene::Value(region.parallelStart + row * region.parallelBin + r,
+                                              region.serialStart + pixel * region.serialBin + c);
             frame.push_back(
                 static_cast<std::uint16_t>(std::min(charge, float((1u << adcBits) - 1))));
         }
@@ -120,9 +121,7 @@ TEST_P(ControllerImagesTest, FramesShowTheOptionsBitDepthAndPixelTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOptions, ControllerImagesTest, ::testing::ValuesIn(ImageOptions),
-                         [](const auto &image) {
-                             return "DSPProgram" + image.param.name;
-                         });
+                         [](const auto &image) { return "DSPProgram" + image.param.name; });
 
 } // namespace
 } // namespace brantis::firmware::test

@@ -202,18 +202,18 @@ TEST_F(ControllerListTest, NestedRepeatsRunTheirBlocksInOrder) {
     // 3 x (shift a row, 2 x (read 2), discard 1); a block repeated 0 times is skipped with
     // the blocks nested in it; then one dump.
     host.startList({{opRepeat, 3},
-                         {opParallelBin, 1},
-                         {opRepeat, 2},
-                         {opSerialRead, 2},
-                         {opEndRepeat},
-                         {opSerialDiscard, 1},
-                         {opEndRepeat},
-                         {opRepeat, 0},
-                         {opParallelBin, 5},
-                         {opRepeat, 2},
-                         {opParallelBin, 1},
-                         {opEndRepeat},
-                         {opEndRepeat},
+                    {opParallelBin, 1},
+                    {opRepeat, 2},
+                    {opSerialRead, 2},
+                    {opEndRepeat},
+                    {opSerialDiscard, 1},
+                    {opEndRepeat},
+                    {opRepeat, 0},
+                    {opParallelBin, 5},
+                    {opRepeat, 2},
+                    {opParallelBin, 1},
+                    {opEndRepeat},
+                    {opEndRepeat},
                     {opParallelDiscard, 1}},
                    true);
     const std::vector<std::uint16_t> frame = host.readFrame(100);
@@ -297,8 +297,7 @@ TEST_F(ControllerListTest, WaitsTheDelaysItWasGiven) {
     host.hostCommand(hcShutterOpenDelay, 3);
     log.Clear();
     runToIdle({{opShutterOpen}, {opReadoutSpeed, 1}});
-    EXPECT_NEAR(double(writeClock(io::VideoSpeed) - writeClock(io::Shutter)) /
-                    ClocksPerMillisecond,
+    EXPECT_NEAR(double(writeClock(io::VideoSpeed) - writeClock(io::Shutter)) / ClocksPerMillisecond,
                 3.0, 0.01);
 }
 

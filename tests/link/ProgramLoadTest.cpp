@@ -106,18 +106,16 @@ TEST_P(ProgramChoiceTest, ConverterSettingsPickImageAndAdcRegister) {
     EXPECT_THAT(OfKinds(events, {TrafficKind::Adc}), ElementsAre(AdcWrite(c.AdcRegister)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, ProgramChoiceTest,
-                         ::testing::Values(ProgramChoiceCase{0, 16, 'A', 499, 0x3F},
-                                           ProgramChoiceCase{1, 14, 'B', 494, 0xFF},
-                                           ProgramChoiceCase{2, 12, 'C', 483, 0x20},
-                                           ProgramChoiceCase{2, 14, 'C', 483, 0x20},
-                                           ProgramChoiceCase{2, 16, 'D', 486, 0x20},
-                                           ProgramChoiceCase{3, 12, 'E', 500, 0x05},
-                                           ProgramChoiceCase{0, 14, 0, 0, 0},
-                                           ProgramChoiceCase{1, 16, 0, 0, 0},
-                                           ProgramChoiceCase{2, 10, 0, 0, 0},
-                                           ProgramChoiceCase{3, 14, 0, 0, 0},
-                                           ProgramChoiceCase{4, 12, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Converter, ProgramChoiceTest,
+    ::testing::Values(ProgramChoiceCase{0, 16, 'A', 499, 0x3F},
+                      ProgramChoiceCase{1, 14, 'B', 494, 0xFF},
+                      ProgramChoiceCase{2, 12, 'C', 483, 0x20},
+                      ProgramChoiceCase{2, 14, 'C', 483, 0x20},
+                      ProgramChoiceCase{2, 16, 'D', 486, 0x20},
+                      ProgramChoiceCase{3, 12, 'E', 500, 0x05}, ProgramChoiceCase{0, 14, 0, 0, 0},
+                      ProgramChoiceCase{1, 16, 0, 0, 0}, ProgramChoiceCase{2, 10, 0, 0, 0},
+                      ProgramChoiceCase{3, 14, 0, 0, 0}, ProgramChoiceCase{4, 12, 0, 0, 0}));
 
 TEST_F(LinkTest, InitControllerConfiguresTheBootedProgramInOrder) {
     CameraSetup.ParallelDelay = 42;

@@ -16,8 +16,8 @@ CameraHome::CameraHome(const TestConfig &config) {
         throw std::runtime_error("cannot create a configuration folder");
     folder_ = pattern;
 
-    auto registry = platform::OpenFileRegistry(
-        platform::CurrentUserRegistryPath(folder_.c_str(), nullptr));
+    auto registry =
+        platform::OpenFileRegistry(platform::CurrentUserRegistryPath(folder_.c_str(), nullptr));
     auto main = registry->OpenKey(platform::ConfigurationKeyPath, true);
     main->WriteDword("Address", config.address);
     main->WriteDword("ADCOption", static_cast<uint32_t>(config.adcOption));

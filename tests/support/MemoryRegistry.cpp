@@ -118,8 +118,7 @@ std::unique_ptr<platform::Registry> MemoryRegistryStore::Open() {
 
 const RegistryData *MemoryRegistryStore::Find(const std::string &path,
                                               const std::string &name) const {
-    const RegistryNode *key =
-        root_.FindPath(platform::SplitKeyPath(path));
+    const RegistryNode *key = root_.FindPath(platform::SplitKeyPath(path));
     return key ? key->FindValue(name) : nullptr;
 }
 
@@ -147,8 +146,7 @@ std::optional<std::string> MemoryRegistryStore::String(const std::string &path,
 
 std::vector<std::string> MemoryRegistryStore::Subkeys(const std::string &path) const {
     std::vector<std::string> names;
-    if (const RegistryNode *key =
-            root_.FindPath(platform::SplitKeyPath(path)))
+    if (const RegistryNode *key = root_.FindPath(platform::SplitKeyPath(path)))
         for (const RegistryNode &subkey : key->Subkeys())
             names.push_back(subkey.Name());
     return names;
@@ -156,8 +154,7 @@ std::vector<std::string> MemoryRegistryStore::Subkeys(const std::string &path) c
 
 std::vector<std::string> MemoryRegistryStore::ValueNames(const std::string &path) const {
     std::vector<std::string> names;
-    if (const RegistryNode *key =
-            root_.FindPath(platform::SplitKeyPath(path)))
+    if (const RegistryNode *key = root_.FindPath(platform::SplitKeyPath(path)))
         for (const platform::RegistryValue &value : key->Values())
             names.push_back(value.name);
     return names;
@@ -172,7 +169,8 @@ void MemoryRegistryStore::SetString(const std::string &path, const std::string &
                                     const std::string &value, RegistryValueType type) {
     const uint32_t code =
         type == RegistryValueType::ExpandString ? platform::kRegExpandSz : platform::kRegSz;
-    root_.CreatePath(platform::SplitKeyPath(path)).SetValue(name, platform::StringData(code, value));
+    root_.CreatePath(platform::SplitKeyPath(path))
+        .SetValue(name, platform::StringData(code, value));
 }
 
 void MemoryRegistryStore::Clear() {
