@@ -126,8 +126,8 @@ TEST_P(CardSearch, FindsTheLowestWholeWindowAndReadsNothingAbove) {
     EXPECT_EQ(highest, GetParam().HighestPortRead);
 }
 INSTANTIATE_TEST_SUITE_P(Windows, CardSearch, ::testing::ValuesIn(SearchCases),
-                         [](const auto &info) {
-                             std::string name = info.param.Name;
+                         [](const auto &test) {
+                             std::string name = test.param.Name;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

@@ -69,7 +69,7 @@ TEST_P(SequenceTest, EveryFrameHoldsTheRampAndARestartTakesThemAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, SequenceTest, ::testing::ValuesIn(SequenceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Each converter option: the driver reports its resolution, an unbinned frame is exact and
 // heavy binning clips at the top code of that resolution.

@@ -124,7 +124,7 @@ TEST_P(EndingCallTest, InterruptsTheReadoutAndNothingIsWrittenAfterIt) {
 
     // The application frees its buffer and polls on: nothing is read into the freed memory.
     buffer_.reset();
-    for (int poll = 0; poll < 20; ++poll) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         int16_t status = 0;
         uint32_t bytes = 0;
         EXPECT_FALSE(Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    c3_frame_not_returned, c0_cam_never_opened},
         EndingCall{"Uninit", [] { return Kevra().pl_kevra_uninit(); }, true, c3_frame_not_returned,
                    c0_kevra_not_inited}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 // Two threads poll one sequence at once: every frame arrives whole, in its place, and neither
 // thread sees a failure.

@@ -75,8 +75,8 @@ TEST_P(ClearAfterFrameTest, ControllerIsClearingWhenTheSequenceHasEnded) {
 INSTANTIATE_TEST_SUITE_P(Modes, ClearAfterFrameTest,
                          ::testing::Values(ClearModeCase{1, false}, ClearModeCase{3, true},
                                            ClearModeCase{4, true}, ClearModeCase{5, true}),
-                         [](const auto &info) {
-                             return "ClearMode" + std::to_string(info.param.clearMode);
+                         [](const auto &test) {
+                             return "ClearMode" + std::to_string(test.param.clearMode);
                          });
 
 // A long exposure (10 s) is ended by the abort modes that reload the controller program: a
