@@ -40,38 +40,39 @@ inline constexpr size_t DefaultConverterOption = 3;
 // The DSP's bootstrap loads at most its internal program RAM.
 inline constexpr uint16_t MaxProgramWords = 512;
 
-// The option of that speed and resolution; null when the unit offers none.
-constexpr const ConverterOption *FindConverterOption(uint16_t adcSpeed, uint16_t adcBits) {
+// The first option that `matches`; null when none does.
+template <typename Matches> constexpr const ConverterOption *FindFirstOption(Matches matches) {
     for (const ConverterOption &option : ConverterOptions)
-        if (option.AdcSpeed == adcSpeed && option.AdcBits == adcBits)
+        if (matches(option))
             return &option;
     return nullptr;
+}
+
+// The option of that speed and resolution; null when the unit offers none.
+constexpr const ConverterOption *FindConverterOption(uint16_t adcSpeed, uint16_t adcBits) {
+    return FindFirstOption([=](const ConverterOption &option) {
+        return option.AdcSpeed == adcSpeed && option.AdcBits == adcBits;
+    });
 }
 
 // The first option of a speed index (for its clock, pixel time and readout word); null for a
 // speed the unit does not have.
 constexpr const ConverterOption *FindConverterSpeed(uint16_t adcSpeed) {
-    for (const ConverterOption &option : ConverterOptions)
-        if (option.AdcSpeed == adcSpeed)
-            return &option;
-    return nullptr;
+    return FindFirstOption(
+        [=](const ConverterOption &option) { return option.AdcSpeed == adcSpeed; });
 }
 
 // The first option that runs program image `image` ('A'..'E'); null when none does.
 constexpr const ConverterOption *FindImageOption(char image) {
-    for (const ConverterOption &option : ConverterOptions)
-        if (option.ProgramImage == image)
-            return &option;
-    return nullptr;
+    return FindFirstOption(
+        [=](const ConverterOption &option) { return option.ProgramImage == image; });
 }
 
 // The first option whose ADC register value this is, i.e. the converter clock the value
 // selects; null for a value that selects none.
 constexpr const ConverterOption *FindConverterClock(uint8_t adcRegister) {
-    for (const ConverterOption &option : ConverterOptions)
-        if (option.AdcRegister == adcRegister)
-            return &option;
-    return nullptr;
+    return FindFirstOption(
+        [=](const ConverterOption &option) { return option.AdcRegister == adcRegister; });
 }
 
 // The slowest converter's time per pixel, nanoseconds: what to allow for when the clock is
