@@ -1,6 +1,7 @@
 // The electronics unit's converter options, one row per option the configuration stores
 // (ADCOption 0 to 5): speed and resolution, the controller program image that runs them, the
-// card's ADC register value, the readout speed word of the exposure lists and the pixel time.
+// card's ADC register value, the readout speed word of the exposure lists, the pixel time and
+// the configuration program's caption.
 // The driver, the firmware build, the simulator and the configuration program take them from
 // here. Plain constants and lookups: including it brings in nothing of the driver.
 #pragma once
@@ -21,17 +22,18 @@ struct ConverterOption {
     uint8_t AdcRegister;       // written to the card's ADC register: selects the converter clock
     uint16_t ReadoutSpeedWord; // opReadoutSpeed's parameter: the video chain's integration
     uint32_t PixelTimeNs;      // the converter's time per pixel, nanoseconds
+    const char *Caption;       // the configuration program's text for the option
 };
 
 // By ADCOption. Option 2 runs the 14-bit 200 kHz program: the unit converts at 14 bits and
 // the driver reports 12.
 inline constexpr std::array<ConverterOption, 6> ConverterOptions{{
-    {0, 40, 16, 'A', 499, 16, 0x3F, 121, 25000},
-    {1, 50, 14, 'B', 494, 14, 0xFF, 181, 20000},
-    {2, 200, 12, 'C', 483, 14, 0x20, 37, 5000},
-    {2, 200, 14, 'C', 483, 14, 0x20, 37, 5000},
-    {2, 200, 16, 'D', 486, 16, 0x20, 37, 5000},
-    {3, 500, 12, 'E', 500, 12, 0x05, 37, 2000},
+    {0, 40, 16, 'A', 499, 16, 0x3F, 121, 25000, "40 kHz, 16 bits per pixel"},
+    {1, 50, 14, 'B', 494, 14, 0xFF, 181, 20000, "50 kHz, 14 bits per pixel"},
+    {2, 200, 12, 'C', 483, 14, 0x20, 37, 5000, "200 kHz, 12 bits per pixel"},
+    {2, 200, 14, 'C', 483, 14, 0x20, 37, 5000, "200 kHz, 14 bits per pixel"},
+    {2, 200, 16, 'D', 486, 16, 0x20, 37, 5000, "200 kHz, 16 bits per pixel"},
+    {3, 500, 12, 'E', 500, 12, 0x05, 37, 2000, "500 kHz, 12 bits per pixel"},
 }};
 
 // The configuration program's first choice and every loader's fallback: 200 kHz, 14 bits.
@@ -85,6 +87,34 @@ constexpr uint32_t SlowestPixelTimeNs() {
 }
 
 namespace converter_checks {
+// `text` from `at` on starts with the decimal `number` (and no further digit) followed by
+// `then`; `at` moves past both.
+constexpr bool Reads(const char *text, size_t &at, uint32_t number, const char *then) {
+    uint32_t read = 0;
+    size_t digits = 0;
+    for (; text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+        read = read * 10 + static_cast<uint32_t>(text[at] - '0');
+    if (digits == 0 || read != number)
+        return false;
+    for (; *then != '\0'; ++then, ++at)
+        if (text[at] != *then)
+            return false;
+    return true;
+}
+
+// Each caption tells the option's own clock and resolution.
+constexpr bool CaptionsAgree() {
+    for (const ConverterOption &option : ConverterOptions) {
+        size_t at = 0;
+        if (!Reads(option.Caption, at, option.SpeedKHz, " kHz, ") ||
+            !Reads(option.Caption, at, option.AdcBits, " bits per pixel") ||
+            option.Caption[at] != '\0')
+            return false;
+    }
+    return true;
+}
+static_assert(CaptionsAgree());
+
 // A speed is one clock: one ADC register value, pixel time and readout word; an image is one
 // program; an ADC register value selects one clock. Speeds are numbered from 0 in order.
 constexpr bool RowsAgree() {
