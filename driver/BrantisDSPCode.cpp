@@ -21,11 +21,6 @@ void ChangeRegister(CardRegister reg, uint8_t clear, uint8_t set) {
     PortWrite(Port(reg), static_cast<uint8_t>((value & ~clear) | set));
 }
 
-void SendConfiguration(HostCommand vector, uint16_t value) {
-    SendHostCommand(vector);
-    SendDSPWord(value);
-}
-
 } // namespace
 
 const ConverterOption &ConfiguredConverter() {
@@ -64,13 +59,14 @@ void InitController() {
     WaitControllerIdle(); // the booted program is ready
 
     const TCameraSetup &c = CameraSetup;
-    SendConfiguration(hcParallelDelay, c.ParallelDelay);
-    SendConfiguration(hcParallelStates, c.ParallelStates);
-    SendHostCommand(hcMppExposureOff);
-    SendHostCommand(hcMppClockingOff);
-    SendConfiguration(hcShutterCloseDelay, c.ShutterCloseDelay);
-    SendConfiguration(hcShutterOpenDelay, c.ShutterOpenDelay);
-    SendConfiguration(hcPreampOnDelay, c.PreampOnDelay);
+    const ControllerConfiguration configuration{c.ParallelDelay, c.ParallelStates,
+                                                c.ShutterCloseDelay, c.ShutterOpenDelay,
+                                                c.PreampOnDelay};
+    for (const ConfigurationCommand &command : ConfigurationCommands(configuration)) {
+        SendHostCommand(command.Vector);
+        if (command.Value)
+            SendDSPWord(*command.Value);
+    }
 }
 
 } // namespace brantis

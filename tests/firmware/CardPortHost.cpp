@@ -67,13 +67,16 @@ void CardPortHost::initController(const std::uint8_t *image, std::size_t bytes,
     write(Control, read(Control) & ~ControlGate); // gate closed
     write(Adc, adcRegister);
     waitIdle();
-    hostCommand(hcParallelDelay, settings.parallelDelay);
-    hostCommand(hcParallelStates, settings.parallelStates);
-    hostCommand(hcMppExposureOff);
-    hostCommand(hcMppClockingOff);
-    hostCommand(hcShutterCloseDelay, settings.shutterCloseDelay);
-    hostCommand(hcShutterOpenDelay, settings.shutterOpenDelay);
-    hostCommand(hcPreampOnDelay, settings.preampOnDelay);
+    // The driver's own hand-over, so that the firmware is tested on what the driver sends.
+    const ControllerConfiguration configuration{settings.parallelDelay, settings.parallelStates,
+                                                settings.shutterCloseDelay,
+                                                settings.shutterOpenDelay, settings.preampOnDelay};
+    for (const ConfigurationCommand &command : ConfigurationCommands(configuration)) {
+        if (command.Value)
+            hostCommand(command.Vector, *command.Value);
+        else
+            hostCommand(command.Vector);
+    }
 }
 
 void CardPortHost::initController(const std::uint8_t *image, std::size_t bytes,

@@ -3,7 +3,8 @@
 // in the order the driver makes them. Waits are bounded by a number of polls.
 #pragma once
 
-#include "BrantisCode.h" // the host command and list opcode names
+#include "BrantisCode.h"    // the host command and list opcode names
+#include "BrantisDSPCode.h" // the configuration the driver hands over after the boot
 
 #include <PortIO.h>
 
