@@ -4,11 +4,12 @@
 #pragma once
 
 #include "BrantisConfigView.h"
+#include "ConfigurationKey.h"
 
 #include <cstdint>
 
 // The registry key of the whole configuration, below the current user's root.
-inline constexpr const char *ConfigurationKey = "\\Software\\Corvane\\Brantis Configuration";
+inline constexpr const char *ConfigurationKey = platform::ConfigurationKeyPath;
 
 class TConfigFormLogic {
 public:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CardAddresses.h"
+#include "ConfigurationKey.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,7 @@ void CheckCCDName(const std::string &name);
 // A name given to a new CCD: CheckCCDName, and short enough for the camera driver, which
 // keeps at most MaxActiveCCDNameBytes of the active CCD's name and would find no definition
 // under a longer one.
-constexpr size_t MaxActiveCCDNameBytes = 16;
+constexpr size_t MaxActiveCCDNameBytes = platform::ActiveCCDMaxLength;
 void CheckNewCCDName(const std::string &name);
 bool IsValidCCDName(const std::string &name);
 

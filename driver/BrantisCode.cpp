@@ -3,6 +3,7 @@
 #include "BrantisCode.h"
 
 #include "BrantisExceptions.h"
+#include "ConverterOptions.h"
 #include "KevraBrantisCode.h"
 #include "MillisecondCounter.h"
 #include "PortIO.h"
@@ -110,19 +111,13 @@ ExposureEncoding EncodeExposure(uint64_t value) {
     return {static_cast<uint16_t>(value), static_cast<uint16_t>(scale)};
 }
 
-// The readout setting of the DSP's video chain for each converter speed.
-constexpr std::array<uint16_t, 4> ReadoutSpeedWords{
-    121, // 0: 40 kHz
-    181, // 1: 50 kHz
-    37,  // 2: 200 kHz
-    37,  // 3: 500 kHz
-};
-
+// The readout setting of the DSP's video chain for the converter speed.
 uint16_t ReadoutSpeedWord() {
+    const ConverterOption *speed = FindConverterSpeed(CameraSetup.AdcSpeed);
     // InitController refuses any other speed, so no program could run a list at it.
-    if (CameraSetup.AdcSpeed >= ReadoutSpeedWords.size())
+    if (speed == nullptr)
         throw EBrantis(c0_open_mode_unavail);
-    return ReadoutSpeedWords[CameraSetup.AdcSpeed];
+    return speed->ReadoutSpeedWord;
 }
 
 // Region extents in unbinned pixels, in 32 bits so that no product or sum overflows.
@@ -504,8 +499,8 @@ uint32_t FrameTimeAllowed() {
     const TCameraSetup &c = CameraSetup;
     const TSequenceState &s = SequenceState;
     const uint64_t rowShift = std::max<uint64_t>(1, uint64_t{c.ParallelStates} * c.ParallelDelay);
-    const uint64_t pixelTime =
-        c.AdcSpeed < PixelTimeBySpeed.size() ? PixelTimeBySpeed[c.AdcSpeed] : PixelTimeBySpeed[0];
+    const ConverterOption *speed = FindConverterSpeed(c.AdcSpeed);
+    const uint64_t pixelTime = speed ? speed->PixelTimeNs : SlowestPixelTimeNs(); // nanoseconds
     const uint64_t serialPixels = uint64_t{c.SerialSize} + c.PreScan + c.PostScan;
     // Microseconds: every clearing (the list's own and ClearCount more) shifts every row out;
     // the readout shifts every row once, flushes the serial register and clocks every pixel

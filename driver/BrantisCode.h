@@ -2,7 +2,6 @@
 // lists and the frame readout. Every failure is raised as EBrantis.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace brantis {
@@ -45,10 +44,6 @@ inline constexpr uint32_t FifoBlockWords = 2048;
 // What a register reads where no card drives the ISA bus. The card's FIFO status never reads
 // it (its bits 0 to 4 are always clear), so that value there means no card.
 inline constexpr uint8_t FloatingBusByte = 0xFF;
-
-// The converter's time per pixel in nanoseconds, by CameraSetup.AdcSpeed (40, 50, 200 and
-// 500 kHz).
-inline constexpr std::array<uint32_t, 4> PixelTimeBySpeed = {25000, 20000, 5000, 2000};
 
 // The least patience of a frame's readout, in milliseconds: how long its data may pause, and
 // how far past its expected duration it may come, before the frame is given up. Timeout

@@ -2,6 +2,8 @@
 // that the configuration program keeps in the registry (read only, never created).
 #include "KevraBrantisCode.h"
 
+#include "ConfigurationKey.h"
+#include "ConverterOptions.h"
 #include "Registry.h"
 
 #include <cstring>
@@ -18,27 +20,12 @@ std::atomic<uint32_t> PendingSequenceEnds{0};
 
 namespace {
 
-constexpr const char *DefaultActiveCCD = "KAF 1400";
-constexpr size_t ActiveCCDMaxLength = sizeof(TCameraSetup::ActiveCCD) - 1; // 16 characters
-
-struct AdcOption {
-    uint16_t Speed; // 0..3: 40, 50, 200, 500 kHz
-    uint16_t Bits;
-};
-
-// The configuration program's converter options, by their stored number.
-constexpr AdcOption AdcOptions[] = {
-    {0, 16}, // 40 kHz, 16 bits
-    {1, 14}, // 50 kHz, 14 bits
-    {2, 12}, // 200 kHz, 12 bits
-    {2, 14}, // 200 kHz, 14 bits (the configuration program's default)
-    {2, 16}, // 200 kHz, 16 bits
-    {3, 12}, // 500 kHz, 12 bits
-};
+static_assert(sizeof(TCameraSetup::ActiveCCD) == platform::ActiveCCDMaxLength + 1);
 
 void SetActiveCCD(const std::string &name) {
     std::memset(CameraSetup.ActiveCCD, 0, sizeof CameraSetup.ActiveCCD);
-    std::memcpy(CameraSetup.ActiveCCD, name.data(), std::min(name.size(), ActiveCCDMaxLength));
+    std::memcpy(CameraSetup.ActiveCCD, name.data(),
+                std::min(name.size(), platform::ActiveCCDMaxLength));
 }
 
 // A registry value as the driver takes it: a 32-bit integer read as signed, so that a stored
@@ -94,43 +81,24 @@ bool Positive(int32_t value) {
     return value >= 1;
 }
 
-// Removes leading and trailing characters whose code is 32 or less.
-std::string Trimmed(const std::string &text) {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && isBlank(text[first]))
-        ++first;
-    while (last > first && isBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
-// The first 16 bytes of a name, without splitting a UTF-8 character at the cut.
-std::string CutToActiveCCDLength(const std::string &name) {
-    if (name.size() <= ActiveCCDMaxLength)
-        return name;
-    size_t length = ActiveCCDMaxLength;
-    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-        --length;
-    return name.substr(0, length);
-}
-
 void LoadMainValues(platform::RegistryKey &key) {
     LoadInteger<uint16_t>(key, "Address", CameraSetup.Address, Any, 0x220);
 
+    // The stored option numbers the rows of the converter table.
     const auto option = ReadInteger(key, "ADCOption");
-    const AdcOption adc = (option && InRange(*option, 0, 5)) ? AdcOptions[*option] : AdcOptions[3];
-    CameraSetup.AdcSpeed = adc.Speed;
-    CameraSetup.AdcBits = adc.Bits;
+    const ConverterOption &adc =
+        (option && InRange(*option, 0, static_cast<int32_t>(ConverterOptions.size()) - 1))
+            ? ConverterOptions[static_cast<size_t>(*option)]
+            : ConverterOptions[DefaultConverterOption];
+    CameraSetup.AdcSpeed = adc.AdcSpeed;
+    CameraSetup.AdcBits = adc.AdcBits;
 
     LoadInteger<uint16_t>(key, "ShutterOpenDelay", CameraSetup.ShutterOpenDelay, Word, 10);
     LoadInteger<uint16_t>(key, "ShutterCloseDelay", CameraSetup.ShutterCloseDelay, Word, 10);
     LoadInteger<uint16_t>(key, "PreampOnDelay", CameraSetup.PreampOnDelay, Word, 0);
     LoadInteger<uint32_t>(key, "PreampOffDelay", CameraSetup.PreampOffDelay, NotNegative, 5000);
 
-    const std::string name = Trimmed(ReadText(key, "ActiveCCD").value_or(""));
-    SetActiveCCD(name.empty() ? DefaultActiveCCD : CutToActiveCCDLength(name));
+    SetActiveCCD(platform::ActiveCCDName(ReadText(key, "ActiveCCD")));
 }
 
 void LoadCCDValues(platform::RegistryKey &key) {
@@ -156,13 +124,13 @@ void LoadCCDValues(platform::RegistryKey &key) {
 void ResetDriverDefaults() {
     CameraSetup = TCameraSetup{};
     CameraSetup.Address = 0x220;
-    CameraSetup.AdcSpeed = 2;
-    CameraSetup.AdcBits = 14;
+    CameraSetup.AdcSpeed = ConverterOptions[DefaultConverterOption].AdcSpeed;
+    CameraSetup.AdcBits = ConverterOptions[DefaultConverterOption].AdcBits;
     CameraSetup.ShutterOpenDelay = 10;
     CameraSetup.ShutterCloseDelay = 10;
     CameraSetup.PreampOnDelay = 0;
     CameraSetup.PreampOffDelay = 5000;
-    SetActiveCCD(DefaultActiveCCD);
+    SetActiveCCD(platform::DefaultActiveCCD);
     CameraSetup.SerialSize = 0;
     CameraSetup.ParallelSize = 0;
     CameraSetup.PreScan = 0;
@@ -207,17 +175,16 @@ void LoadDriverConfiguration() {
     if (!registry)
         return;
 
-    const std::string mainPath = ConfigurationKeyPath;
-    auto mainKey = OpenExistingKey(*registry, mainPath);
+    auto mainKey = OpenExistingKey(*registry, platform::ConfigurationKeyPath);
     if (!mainKey)
         return;
     LoadMainValues(*mainKey);
 
-    // A registry key name cannot hold a backslash, so such a name never names a CCD subkey;
-    // it must not reach the path, where it would open a key further down instead.
-    if (std::strchr(CameraSetup.ActiveCCD, '\\') != nullptr)
+    // The active CCD as stored, so at most 16 bytes: a longer name opens no subkey.
+    const auto ccdPath = platform::CCDKeyPath(CameraSetup.ActiveCCD);
+    if (!ccdPath)
         return;
-    auto ccdKey = OpenExistingKey(*registry, mainPath + "\\" + CameraSetup.ActiveCCD);
+    auto ccdKey = OpenExistingKey(*registry, *ccdPath);
     if (!ccdKey)
         return;
     LoadCCDValues(*ccdKey);

@@ -89,9 +89,6 @@ extern bool ControllerReady;
 // stops writing to the caller's buffer; the only driver state read without that lock.
 extern std::atomic<uint32_t> PendingSequenceEnds;
 
-// The registry key that the configuration program writes and the driver reads.
-inline constexpr const char *ConfigurationKeyPath = "\\Software\\Corvane\\Brantis Configuration";
-
 void ResetDriverDefaults();
 void LoadDriverConfiguration();
 

@@ -2,7 +2,7 @@
 // SequenceState.
 #include "KevraParameters.h"
 
-#include "BrantisCode.h"
+#include "ConverterOptions.h"
 #include "KevraBrantisCode.h"
 #include "KevraEnumUtils.h"
 #include "kevra/kevra.h"
@@ -35,10 +35,9 @@ uint32_t OneEntry() {
     return 1;
 }
 
-int64_t PixelTime() {
-    return CameraSetup.AdcSpeed < std::size(PixelTimeBySpeed)
-               ? PixelTimeBySpeed[CameraSetup.AdcSpeed]
-               : 0;
+int64_t PixelTime() { // nanoseconds
+    const ConverterOption *speed = FindConverterSpeed(CameraSetup.AdcSpeed);
+    return speed ? speed->PixelTimeNs : 0;
 }
 
 const ParameterRow ParameterTable[] = {

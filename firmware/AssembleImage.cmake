@@ -1,12 +1,11 @@
 # Runs a56 on one controller program (cmake -P script, called from the build).
 #   -DA56=<a56> -DSOURCE=<file.asm> -DOBJECT=<a56 object out> -DLISTING=<listing out>
+#   -DINCLUDE_DIR=<folder of the included sources>
 # The build fails on any assembler error or warning: an erroneous line emits no code and
 # shifts every later address, and a56's warnings flag pipeline hazards.
-get_filename_component(source_dir ${SOURCE} DIRECTORY)
-get_filename_component(source_name ${SOURCE} NAME)
 execute_process(
-  COMMAND ${A56} -o ${OBJECT} ${source_name}
-  WORKING_DIRECTORY ${source_dir} # a56 resolves include files against the working directory
+  COMMAND ${A56} -o ${OBJECT} ${SOURCE}
+  WORKING_DIRECTORY ${INCLUDE_DIR} # a56 resolves include files against the working directory
   OUTPUT_FILE ${LISTING}
   ERROR_VARIABLE messages
   RESULT_VARIABLE result)

@@ -1,25 +1,50 @@
-// Build-time tool: turns one a56 object file into a C++ source holding the P-space image
-// as constant data (3 bytes a word, most significant first), checking its word count.
+// Build-time tool: makes the controller program's images from the converter table.
 //
-//   brantis_dsp_image_embedder <a56 object> <array name> <expected words> <output .cpp>
+//   brantis_dsp_image_embedder source <image> <output .asm>
+//       the image's top file: its resolution (ADC_BITS) and length (IMAGE_WORDS) from the
+//       table, then the common program;
+//   brantis_dsp_image_embedder embed <a56 object> <image> <output .cpp>
+//       the P-space image as constant data (3 bytes a word, most significant first), checked
+//       against the table's length;
+//   brantis_dsp_image_embedder index <output .cpp> <image>...
+//       the lookup of the embedded images by name; the names must be the table's images.
 //
 // The bootstrap loads P memory only, so words for X or Y memory, or words placed twice at
 // the same address, are build errors. Gaps between P words become 0 (NOP).
+#include "ConverterOptions.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace {
 
-constexpr unsigned MaxProgramWords = 512; // the DSP's internal program RAM
+using brantis::ConverterOption;
 
 [[noreturn]] void fail(const std::string &message) {
     std::cerr << "brantis_dsp_image_embedder: " << message << '\n';
     std::exit(1);
+}
+
+// The table's row for an image name ("C"), or a build error.
+const ConverterOption &imageOption(const std::string &name) {
+    const ConverterOption *option = name.size() == 1 ? brantis::FindImageOption(name[0]) : nullptr;
+    if (option == nullptr)
+        fail("the converter table has no program image \"" + name + "\"");
+    return *option;
+}
+
+void writeFile(const std::string &path, const std::string &text) {
+    std::ofstream file(path);
+    file << text;
+    if (!file)
+        fail("cannot write " + path);
 }
 
 std::map<unsigned, uint32_t> readProgramWords(const std::string &path) {
@@ -50,27 +75,36 @@ std::map<unsigned, uint32_t> readProgramWords(const std::string &path) {
     return words;
 }
 
-} // namespace
+void writeSource(const std::string &name, const std::string &outputPath) {
+    const ConverterOption &option = imageOption(name);
+    std::ostringstream out;
+    out << "; Controller program for the " << option.SpeedKHz << " kHz converter, "
+        << option.ProgramBits << " bits (image DSPProgram" << name
+        << "). Generated at build time\n; from the converter table "
+           "(driver/shared/ConverterOptions.h); do not edit.\n"
+        << "ADC_BITS\tequ\t" << option.ProgramBits
+        << "\t; converter resolution this image runs at\n"
+        << "IMAGE_WORDS\tequ\t" << option.ProgramWords << "\t; length of the loaded image, words\n"
+        << "\tinclude\t'Controller.asm'\n";
+    writeFile(outputPath, out.str());
+}
 
-int main(int argc, char **argv) {
-    if (argc != 5)
-        fail("usage: brantis_dsp_image_embedder <a56 object> <array name> <expected words> <output "
-             ".cpp>");
-    const std::string objectPath = argv[1], name = argv[2], outputPath = argv[4];
-    const unsigned expectedWords = static_cast<unsigned>(std::stoul(argv[3]));
-
+void writeImage(const std::string &objectPath, const std::string &name,
+                const std::string &outputPath) {
+    const unsigned expectedWords = imageOption(name).ProgramWords;
     const auto words = readProgramWords(objectPath);
     if (words.empty())
         fail(objectPath + " holds no P words");
     const unsigned wordCount = words.rbegin()->first + 1;
-    if (wordCount != expectedWords || wordCount > MaxProgramWords)
-        fail(name + " is " + std::to_string(wordCount) + " words long, the driver expects " +
-             std::to_string(expectedWords));
+    if (wordCount != expectedWords)
+        fail("DSPProgram" + name + " is " + std::to_string(wordCount) +
+             " words long, the converter table says " + std::to_string(expectedWords));
 
     std::ostringstream out;
     out << "// Generated at build time from " << objectPath << "; do not edit.\n"
         << "#include \"DSPProgramImages.h\"\n\nnamespace brantis::firmware {\n\n"
-        << "const uint8_t " << name << "[] = {";
+        << "extern const uint8_t Program" << name << "[];\n"
+        << "const uint8_t Program" << name << "[] = {";
     char byteText[8];
     for (unsigned address = 0; address < wordCount; ++address) {
         const auto found = words.find(address);
@@ -81,12 +115,49 @@ int main(int argc, char **argv) {
             out << byteText;
         }
     }
-    out << "\n};\nconst size_t " << name << "Size = sizeof(" << name << "); // " << wordCount
-        << " words\n\n} // namespace brantis::firmware\n";
+    out << "\n};\n\n} // namespace brantis::firmware\n";
+    writeFile(outputPath, out.str());
+}
 
-    std::ofstream file(outputPath);
-    file << out.str();
-    if (!file)
-        fail("cannot write " + outputPath);
+void writeIndex(const std::string &outputPath, const std::set<std::string> &names) {
+    std::set<std::string> tableNames;
+    for (const ConverterOption &option : brantis::ConverterOptions)
+        tableNames.insert(std::string(1, option.ProgramImage));
+    if (names != tableNames)
+        fail("the build embeds other program images than the converter table names");
+
+    std::ostringstream out;
+    out << "// Generated at build time: the embedded controller program images by name; do not "
+           "edit.\n#include \"DSPProgramImages.h\"\n\nnamespace brantis::firmware {\n\n";
+    for (const std::string &name : names)
+        out << "extern const uint8_t Program" << name << "[];\n";
+    out << "\nnamespace {\nstruct NamedImage {\n    char Name;\n    ProgramImage Image;\n};\n"
+        << "const NamedImage Images[] = {\n";
+    for (const std::string &name : names)
+        out << "    {'" << name << "', {Program" << name << ", "
+            << imageOption(name).ProgramWords * 3u << "}},\n";
+    out << "};\n} // namespace\n\n"
+        << "const ProgramImage *EmbeddedProgram(char name) {\n"
+        << "    for (const NamedImage &image : Images)\n"
+        << "        if (image.Name == name)\n"
+        << "            return &image.Image;\n"
+        << "    return nullptr;\n}\n\n} // namespace brantis::firmware\n";
+    writeFile(outputPath, out.str());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "source" && argc == 4) {
+        writeSource(argv[2], argv[3]);
+    } else if (mode == "embed" && argc == 5) {
+        writeImage(argv[2], argv[3], argv[4]);
+    } else if (mode == "index" && argc >= 4) {
+        writeIndex(argv[2], std::set<std::string>(argv + 3, argv + argc));
+    } else {
+        fail("usage: brantis_dsp_image_embedder source <image> <output .asm> | "
+             "embed <a56 object> <image> <output .cpp> | index <output .cpp> <image>...");
+    }
     return 0;
 }

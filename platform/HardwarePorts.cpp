@@ -1,4 +1,4 @@
-// Direct port access for the hardware build of the driver, and its CreateDefaultPorts().
+// Direct port access for the hardware build of the driver and the configuration program.
 #include "HardwarePorts.h"
 
 #include <cstdio>
@@ -110,10 +110,6 @@ std::string HardwarePorts::CardLockName(uint16_t base) const {
     const char *folder = std::filesystem::is_directory("/run/lock", error) ? "/run/lock" : "/tmp";
     return std::string(folder) + "/brantis-" + name + ".lock";
 #endif
-}
-
-std::unique_ptr<PortIO> CreateDefaultPorts() {
-    return std::make_unique<HardwarePorts>();
 }
 
 } // namespace platform

@@ -31,15 +31,24 @@ public:
     virtual std::string CardLockName(uint16_t /*base*/) const { return {}; }
 };
 
-// The port layer the process uses. The first call creates the variant's default
-// (real ports in the hardware build, the simulated electronics unit in the simulator
-// build) through CreateDefaultPorts().
+// The port layer the process uses: one put in place by SetPorts(), else the default, created
+// at the first call from the choice below.
 PortIO &Ports();
 
 // Replaces the port layer (tests, tools); borrowed, not owned. Null brings the default back.
 void SetPorts(PortIO *ports);
 
-// Defined once per library variant (hardware or simulator).
+// Makes a program's or library variant's own port layer.
+using PortsFactory = std::unique_ptr<PortIO> (*)();
+
+// Chooses the default port layer. Each variant does it in a small file of its own as it is
+// loaded (static initialisation, before anything can call Ports()): the hardware variants take
+// the card's real ports, the simulator variants the simulated unit. Without a choice the
+// default is an empty ISA bus (EmptyBusPorts).
+void ChooseDefaultPorts(PortsFactory factory);
+
+// A new port layer of the chosen kind (an empty bus without a choice), apart from the one
+// Ports() holds.
 std::unique_ptr<PortIO> CreateDefaultPorts();
 
 } // namespace platform

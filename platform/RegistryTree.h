@@ -96,6 +96,9 @@ public:
 
     // Null when a key on the way is missing.
     RegistryNode *FindPath(const std::vector<std::string> &path);
+    const RegistryNode *FindPath(const std::vector<std::string> &path) const {
+        return const_cast<RegistryNode *>(this)->FindPath(path);
+    }
     RegistryNode &CreatePath(const std::vector<std::string> &path);
     // Removes the key at `path` with everything below it; the root itself only loses its
     // contents. True when lines kept there were lost with it.

@@ -1,6 +1,8 @@
 // The electronics behind the DSP: its external RAM and I/O registers.
 #include "ElectronicsUnit.h"
 
+#include <ConverterOptions.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,28 +13,13 @@ constexpr uint16_t ExternalRamStart = 0x0200;
 constexpr uint16_t ExternalRamEnd = 0x2000; // exclusive
 constexpr uint16_t IoPageStart = 0xFFC0;
 constexpr dsp56k::Word WordMask = 0xFFFFFF;
-
-struct ConverterClock {
-    uint8_t adcRegister;
-    uint32_t pixelMicroseconds;
-};
-// The card's ADC register selects the converter's clock.
-constexpr ConverterClock ConverterClocks[] = {
-    {0x3F, 25}, // 40 kHz
-    {0xFF, 20}, // 50 kHz
-    {0x20, 5},  // 200 kHz
-    {0x05, 2},  // 500 kHz
-};
-constexpr uint32_t DefaultPixelMicroseconds = 25;
 } // namespace
 
 uint32_t PixelTimeMicroseconds(uint8_t adcRegister) {
-    for (const ConverterClock &clock : ConverterClocks) {
-        if (clock.adcRegister == adcRegister) {
-            return clock.pixelMicroseconds;
-        }
-    }
-    return DefaultPixelMicroseconds;
+    // The card's ADC register selects the converter's clock; a value that selects none leaves
+    // it at the slowest.
+    const brantis::ConverterOption *clock = brantis::FindConverterClock(adcRegister);
+    return (clock ? clock->PixelTimeNs : brantis::SlowestPixelTimeNs()) / 1000;
 }
 
 ElectronicsUnit::ElectronicsUnit(CameraHead &head, PellixCard &card)

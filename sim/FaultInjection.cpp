@@ -1,9 +1,8 @@
-// The simulator's injected faults: parsing BRANTIS_SIM_FAULT, the empty bus and the stalled DSP.
+// The simulator's injected faults: parsing BRANTIS_SIM_FAULT, and the stalled DSP.
 #include "FaultInjection.h"
 
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 
 namespace sim {
 
@@ -31,15 +30,6 @@ std::optional<uint32_t> ParseCount(const std::string &text) {
         return std::nullopt;
     return value;
 }
-
-class EmptyBus final : public platform::PortIO {
-public:
-    uint8_t ReadByte(uint16_t) override { return 0xFF; }
-    void WriteByte(uint16_t, uint8_t) override {}
-    void ReadWords(uint16_t, void *destination, uint32_t count) override {
-        std::memset(destination, 0xFF, std::size_t{count} * 2);
-    }
-};
 
 // Counts the list entries the PC writes to the host port while a list is open; once the
 // DSP has taken `stallAfter` of them, it answers nothing more.
@@ -140,10 +130,6 @@ FaultSettings ParseFaultSettings(const std::string &text, std::vector<std::strin
 FaultSettings ReadFaultSettings(std::vector<std::string> &problems) {
     const char *text = std::getenv("BRANTIS_SIM_FAULT");
     return text ? ParseFaultSettings(text, problems) : FaultSettings{};
-}
-
-std::unique_ptr<platform::PortIO> MakeEmptyBus() {
-    return std::make_unique<EmptyBus>();
 }
 
 std::unique_ptr<platform::PortIO> WithHostPortFaults(std::unique_ptr<platform::PortIO> ports,

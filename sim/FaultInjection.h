@@ -30,9 +30,6 @@ FaultSettings ParseFaultSettings(const std::string &text, std::vector<std::strin
 // From BRANTIS_SIM_FAULT; no variable means no fault.
 FaultSettings ReadFaultSettings(std::vector<std::string> &problems);
 
-// An ISA bus with nothing on it: reads give 0xFF, writes go nowhere.
-std::unique_ptr<platform::PortIO> MakeEmptyBus();
-
 // `ports` with the DSP stall of `faults` applied to the card's host port; `cardBase` gives
 // the card's current base port.
 std::unique_ptr<platform::PortIO> WithHostPortFaults(std::unique_ptr<platform::PortIO> ports,

@@ -1,36 +1,28 @@
 // The active CCD's geometry from the configuration in the registry.
 #include "RegistryGeometry.h"
 
+#include <ConfigurationKey.h>
 #include <Registry.h>
 
 namespace sim {
 
 namespace {
-const char *const ConfigurationKey = "\\Software\\Corvane\\Brantis Configuration";
 // Larger sizes are no CCD we can hold in memory; such a configuration is ignored.
 constexpr uint32_t LargestSide = 16384;
-
-std::string Trimmed(const std::string &text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 } // namespace
 
 std::optional<CcdGeometry> ReadActiveCcdGeometry(std::string &problem) {
     try {
         auto registry = platform::OpenCurrentUserRegistry();
-        auto configuration = registry ? registry->OpenKey(ConfigurationKey, false) : nullptr;
+        auto configuration =
+            registry ? registry->OpenKey(platform::ConfigurationKeyPath, false) : nullptr;
         if (!configuration) {
             return std::nullopt;
         }
-        const std::string name = Trimmed(configuration->ReadString("ActiveCCD").value_or(""));
-        if (name.empty()) {
-            return std::nullopt;
-        }
-        auto ccd = registry->OpenKey(std::string(ConfigurationKey) + "\\" + name, false);
+        // The CCD the driver takes, by the driver's rule.
+        const std::string name = platform::ActiveCCDName(configuration->ReadString("ActiveCCD"));
+        const auto path = platform::CCDKeyPath(name);
+        auto ccd = path ? registry->OpenKey(*path, false) : nullptr;
         if (!ccd) {
             problem = "the active CCD '" + name + "' has no definition";
             return std::nullopt;

@@ -8,8 +8,8 @@
 
 namespace sim {
 
-// The geometry of the active CCD of "\Software\Corvane\Brantis Configuration"; empty when
-// the key, the name or the CCD's subkey is missing or its sizes are unusable (`problem`
+// The geometry of the configuration's active CCD, named as the driver names it; empty when
+// the configuration's key or the CCD's subkey is missing or its sizes are unusable (`problem`
 // then says why, unless there simply is no configuration).
 std::optional<CcdGeometry> ReadActiveCcdGeometry(std::string &problem);
 

@@ -1,12 +1,13 @@
 // The simulator variant's port layer: the simulated camera, set up from the environment,
 // the registry's active CCD and the card's state file.
+#include "SimulatedPorts.h"
 #include "CardState.h"
 #include "FaultInjection.h"
 #include "RegistryGeometry.h"
 #include "SimSettings.h"
 #include "SimulatedUnit.h"
 
-#include <PortIO.h>
+#include <EmptyBusPorts.h>
 
 #include <chrono>
 #include <cstdio>
@@ -105,7 +106,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
+std::unique_ptr<platform::PortIO> sim::CreateSimulatedPorts() {
     std::vector<std::string> problems;
     sim::SimSettings settings = sim::ReadSimSettings(problems);
     std::string problem;
@@ -125,7 +126,7 @@ std::unique_ptr<platform::PortIO> platform::CreateDefaultPorts() {
         Warn(message);
     }
     if (faults.noCard) {
-        return sim::MakeEmptyBus();
+        return std::make_unique<platform::EmptyBusPorts>();
     }
     auto ports = std::make_unique<SimulatedPorts>(settings, card);
     sim::SimulatedUnit &unit = ports->Unit();

@@ -98,7 +98,9 @@ SimulatedUnit::SimulatedUnit(UnitOptions options)
             options.wells),
       cable_(std::make_unique<DspCable>()),
       card_(*cable_, options.card, std::move(options.cardStateChanged)), electronics_(head_, card_),
-      dsp_(std::make_unique<dsp56k::Core>(electronics_)) {
+      observer_(options.observeUnit ? std::make_unique<UnitObserver>(electronics_) : nullptr),
+      dsp_(std::make_unique<dsp56k::Core>(observer_ ? static_cast<dsp56k::Bus &>(*observer_)
+                                                    : electronics_)) {
     cable_->Attach(dsp_.get(), &electronics_, &pcClock_);
     cable_->StopAtAlmostFull(!fifoOverflows_);
 }

@@ -5,6 +5,7 @@
 #include "CameraHead.h"
 #include "ElectronicsUnit.h"
 #include "PellixCard.h"
+#include "UnitObserver.h"
 
 #include <PortIO.h>
 #include <dsp56k/Core.h>
@@ -28,6 +29,8 @@ struct UnitOptions {
     bool fifoOverflows = true;
     CardState card;
     std::function<void(const CardState &)> cardStateChanged; // to store the card's state
+    // The DSP reaches the unit through a UnitObserver (tests that watch the firmware).
+    bool observeUnit = false;
 };
 
 // Simulated time is the DSP's clock (20 MHz). Every port access is one ISA bus cycle of
@@ -63,6 +66,8 @@ public:
     CameraHead &Head() { return head_; }
     ElectronicsUnit &Electronics() { return electronics_; }
     dsp56k::Core &Dsp() { return *dsp_; }
+    // What the DSP did to the unit; null unless UnitOptions::observeUnit.
+    UnitObserver *Observer() { return observer_.get(); }
 
 private:
     class DspCable;
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<DspCable> cable_;
     PellixCard card_;
     ElectronicsUnit electronics_;
+    std::unique_ptr<UnitObserver> observer_;
     std::unique_ptr<dsp56k::Core> dsp_;
 };
 

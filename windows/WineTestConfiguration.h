@@ -3,9 +3,6 @@
 #ifndef BRANTIS_WINE_TEST_CONFIGURATION_H
 #define BRANTIS_WINE_TEST_CONFIGURATION_H
 
-/* The configuration program's key below HKEY_CURRENT_USER. */
-#define WINE_TEST_CONFIGURATION_KEY "\\Software\\Corvane\\Brantis Configuration"
-
 #define WINE_TEST_ADDRESS 0x220
 #define WINE_TEST_ADC_OPTION 3 /* 200 kHz, 14 bits: binned sums clip at 16383 */
 #define WINE_TEST_ADC_BITS 14

@@ -2,6 +2,7 @@
 // $XDG_CONFIG_HOME/corvane/registry.reg; that file is what Wine's regedit then imports.
 #include "WineTestConfiguration.h"
 
+#include <ConfigurationKey.h>
 #include <Registry.h>
 
 #include <cstdio>
@@ -11,8 +12,8 @@
 int main() {
     try {
         auto registry = platform::OpenCurrentUserRegistry();
-        registry->DeleteKey(WINE_TEST_CONFIGURATION_KEY); // start from a clean key
-        auto main = registry->OpenKey(WINE_TEST_CONFIGURATION_KEY, true);
+        registry->DeleteKey(platform::ConfigurationKeyPath); // start from a clean key
+        auto main = registry->OpenKey(platform::ConfigurationKeyPath, true);
         main->WriteDword("Address", WINE_TEST_ADDRESS);
         main->WriteDword("ADCOption", WINE_TEST_ADC_OPTION);
         main->WriteDword("ShutterOpenDelay", WINE_TEST_SHUTTER_DELAY);
@@ -21,8 +22,7 @@ int main() {
         main->WriteDword("PreampOffDelay", 5000);
         main->WriteString("ActiveCCD", WINE_TEST_CCD_NAME);
 
-        auto ccd = registry->OpenKey(
-            std::string(WINE_TEST_CONFIGURATION_KEY) + "\\" + WINE_TEST_CCD_NAME, true);
+        auto ccd = registry->OpenKey(*platform::CCDKeyPath(WINE_TEST_CCD_NAME), true);
         ccd->WriteDword("SerialSize", WINE_TEST_SERIAL_SIZE);
         ccd->WriteDword("ParallelSize", WINE_TEST_PARALLEL_SIZE);
         ccd->WriteDword("PreScan", WINE_TEST_PRE_SCAN);

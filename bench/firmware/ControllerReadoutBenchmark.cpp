@@ -4,7 +4,7 @@
 // RealTimeFactor = simulated time from hcRunList to the last pixel / wall time; above 1 the
 // simulated camera with this program keeps up with the real one.
 #include "CardPortHost.h"
-#include "DSPProgramImages.h"
+#include "ControllerImages.h"
 #include "RampScene.h"
 #include "SimulatedUnit.h"
 
@@ -19,18 +19,15 @@ using namespace brantis;
 using namespace brantis::firmware;
 using namespace brantis::firmware::test;
 
-struct Option {
-    const std::uint8_t *image;
-    const std::size_t *bytes;
-    std::uint8_t adcRegister;
-};
-const Option Options[] = {{ProgramE, &ProgramESize, 0x05},  // 500 kHz, 2 us a pixel
-                          {ProgramC, &ProgramCSize, 0x20},  // 200 kHz
-                          {ProgramA, &ProgramASize, 0x3F}}; // 40 kHz
+// The images of the 500 kHz (2 us a pixel), 200 kHz and 40 kHz converters.
+const ImageOption &Image(std::int64_t index) {
+    const char names[] = {'E', 'C', 'A'};
+    return ImageOf(names[index]);
+}
 
 void FullFrameReadout(benchmark::State &state) {
     const sim::CcdGeometry ccd{1317, 1035, 26, 5};
-    const Option &option = Options[state.range(0)];
+    const ImageOption &option = Image(state.range(0));
     sim::UnitOptions unitOptions;
     unitOptions.geometry = ccd;
     unitOptions.scene = std::make_unique<sim::RampScene>(ccd);

@@ -2,7 +2,8 @@
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigSystem.h"
 #include "BrantisConfigUtils.h"
-#include "FakeRegistry.h"
+#include "ConfigurationKey.h"
+#include "MemoryRegistry.h"
 #include "RecordingPorts.h"
 
 #include <gmock/gmock.h>
@@ -54,13 +55,13 @@ std::vector<PortAccess> Sequence(uint16_t base, std::initializer_list<uint8_t> a
 class CardAddress : public ::testing::Test {
 protected:
     CardAddress() {
-        Config.SetKey("\\Software\\Corvane\\Brantis Configuration");
+        Config.SetKey(platform::ConfigurationKeyPath);
         Config.SetDefaults();
     }
 
     RecordingPorts Ports;
     ScopedPortLayer Use{Ports};
-    FakeRegistryStore Store;
+    MemoryRegistryStore Store;
     TBrantisConfig Config{Store.Opener(), TRegistryWriteMode::Transactional};
 };
 
@@ -125,8 +126,8 @@ TEST_P(CardSearch, FindsTheLowestWholeWindowAndReadsNothingAbove) {
     EXPECT_EQ(highest, GetParam().HighestPortRead);
 }
 INSTANTIATE_TEST_SUITE_P(Windows, CardSearch, ::testing::ValuesIn(SearchCases),
-                         [](const auto &info) {
-                             std::string name = info.param.Name;
+                         [](const auto &test) {
+                             std::string name = test.param.Name;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

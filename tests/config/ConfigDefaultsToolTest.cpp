@@ -2,6 +2,7 @@
 // when none is stored, replaces one only with --replace, and never touches a store it
 // cannot read unless told to, keeping the old file then.
 #include "BrantisConfigSystem.h"
+#include "ConfigurationKey.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string KeyPath = "\\Software\\Corvane\\Brantis Configuration";
+const std::string KeyPath = platform::ConfigurationKeyPath;
 
 struct ToolRun {
     int Status = -1;

@@ -3,7 +3,8 @@
 #include "BrantisConfigBuiltInCCDs.h"
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigSystem.h"
-#include "FakeRegistry.h"
+#include "ConfigurationKey.h"
+#include "MemoryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using platform::RegistryValueType;
 
-const std::string KeyPath = "\\Software\\Corvane\\Brantis Configuration";
+const std::string KeyPath = platform::ConfigurationKeyPath;
 
 std::string Sub(const std::string &name) {
     return KeyPath + "\\" + name;
@@ -48,7 +49,7 @@ protected:
         return config;
     }
 
-    FakeRegistryStore Store;
+    MemoryRegistryStore Store;
     TRegistryWriteMode Mode;
     TBrantisConfig Config;
 };
@@ -82,7 +83,7 @@ TEST_F(ConfigStore, MissingKeyGivesTheDefaultsAndWritesNothing) {
     EXPECT_EQ(Config.GetActiveCCD(), "KAF 1400");
     EXPECT_EQ(Config.GetKey(), KeyPath);
     EXPECT_TRUE(Config.GetFlag());
-    EXPECT_EQ(Store.Find(KeyPath), nullptr);
+    EXPECT_FALSE(Store.HasKey(KeyPath));
 }
 
 TEST_F(ConfigStore, EmptyKeyRefusesLoadAndSave) {
@@ -98,7 +99,7 @@ TEST_F(ConfigStore, EmptyKeyRefusesLoadAndSave) {
         }
     }
     EXPECT_EQ(config.GetADCOption(), 4);
-    EXPECT_EQ(Store.Root->Children.size(), 0u);
+    EXPECT_TRUE(Store.Subkeys("").empty());
 }
 
 // One main value stored in some way, and what loading makes of it.
@@ -202,7 +203,7 @@ TEST_F(ConfigStore, KeyWithoutCCDSubkeysGetsTheCatalogue) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Stored.value_or("(missing)"));
-        Store.Root = std::make_unique<FakeRegistryNode>();
+        Store.Clear();
         Store.SetDword(KeyPath, "ADCOption", 2);
         if (c.Stored)
             Store.SetString(KeyPath, "ActiveCCD", *c.Stored, c.Type);
@@ -294,7 +295,7 @@ TEST_F(ConfigStore, CCDValuesFallBackOneByOne) {
     EXPECT_FALSE(ccd->GetFrameTransfer());
 
     Config.SaveToRegistry();
-    EXPECT_EQ(Store.Find(Sub("A"))->Value("MPPClocking", false)->Dword, 1u);
+    EXPECT_EQ(Store.Dword(Sub("A"), "MPPClocking"), 1u);
 }
 
 TEST_F(ConfigStore, SubkeysLoadInEnumerationOrderAndMergeByName) {
@@ -351,25 +352,23 @@ TEST_F(ConfigStore, SaveWritesExactlyTheLayout) {
         Store.ValueNames(KeyPath),
         (std::vector<std::string>{"Address", "ADCOption", "ShutterOpenDelay", "ShutterCloseDelay",
                                   "PreampOnDelay", "PreampOffDelay", "ActiveCCD"}));
-    FakeRegistryNode *key = Store.Find(KeyPath);
-    EXPECT_EQ(key->Value("Address", false)->Dword, 0x220u);
-    EXPECT_EQ(key->Value("ADCOption", false)->Dword, 200u);
-    EXPECT_EQ(key->Value("PreampOffDelay", false)->Dword, 5000u);
-    EXPECT_EQ(key->Value("ActiveCCD", false)->Type, RegistryValueType::String);
-    EXPECT_EQ(key->Value("ActiveCCD", false)->Text, "mine");
+    EXPECT_EQ(Store.Dword(KeyPath, "Address"), 0x220u);
+    EXPECT_EQ(Store.Dword(KeyPath, "ADCOption"), 200u);
+    EXPECT_EQ(Store.Dword(KeyPath, "PreampOffDelay"), 5000u);
+    EXPECT_EQ(Store.TypeOf(KeyPath, "ActiveCCD"), RegistryValueType::String);
+    EXPECT_EQ(Store.String(KeyPath, "ActiveCCD"), "mine");
     EXPECT_EQ(Store.Subkeys(KeyPath), (std::vector<std::string>{"Mine", "Second"}));
     EXPECT_EQ(
         Store.ValueNames(Sub("Mine")),
         (std::vector<std::string>{"SerialSize", "ParallelSize", "PreScan", "PostScan",
                                   "ParallelDelay", "ParallelStates", "PreflashDelay", "ClearCount",
                                   "MPPClocking", "MPPExposure", "FrameTransfer"}));
-    FakeRegistryNode *mine = Store.Find(Sub("Mine"));
-    EXPECT_EQ(mine->Value("SerialSize", false)->Dword, 0xFFFFFFFFu);
-    EXPECT_EQ(mine->Value("FrameTransfer", false)->Dword, 1u);
-    EXPECT_EQ(mine->Value("MPPClocking", false)->Dword, 0u);
-    for (const auto &[name, value] : mine->Values)
-        EXPECT_EQ(value.Type, RegistryValueType::Dword) << name;
-    EXPECT_NE(Store.Find("\\Software\\Corvane\\Neighbour"), nullptr);
+    EXPECT_EQ(Store.Dword(Sub("Mine"), "SerialSize"), 0xFFFFFFFFu);
+    EXPECT_EQ(Store.Dword(Sub("Mine"), "FrameTransfer"), 1u);
+    EXPECT_EQ(Store.Dword(Sub("Mine"), "MPPClocking"), 0u);
+    for (const std::string &name : Store.ValueNames(Sub("Mine")))
+        EXPECT_EQ(Store.TypeOf(Sub("Mine"), name), RegistryValueType::Dword) << name;
+    EXPECT_TRUE(Store.HasKey("\\Software\\Corvane\\Neighbour"));
 }
 
 TEST_F(ConfigStore, SavedConfigurationLoadsBackUnchanged) {
@@ -421,13 +420,13 @@ TEST_P(FailingSave, KeepsTheStoredConfiguration) {
     auto loaded = Reloaded();
     EXPECT_EQ(loaded->GetADCOption(), 1);
     EXPECT_EQ(loaded->GetCCDList()->GetCount(), 17);
-    EXPECT_EQ(Store.Find(StagingKeyPath(KeyPath)), nullptr);
+    EXPECT_FALSE(Store.HasKey(StagingKeyPath(KeyPath)));
 
     // A store that cannot be written at all.
     if (GetParam() == TRegistryWriteMode::Transactional) {
-        Store.FailCommit = true;
+        Store.RefuseCommit = true;
         EXPECT_THROW(Config.SaveToRegistry(), platform::RegistryError);
-        Store.FailCommit = false;
+        Store.RefuseCommit = false;
         EXPECT_EQ(Reloaded()->GetADCOption(), 1);
     }
 
@@ -454,7 +453,7 @@ TEST_F(ConfigStore, SaveRefusesANameThatIsNoKeyNameAndWritesNothing) {
             EXPECT_STREQ(error.what(), "The CCD name is invalid.");
         }
         EXPECT_EQ(Store.Subkeys(KeyPath).size(), 17u);
-        EXPECT_NE(Store.Find(Sub("KAF 1300L")), nullptr);
+        EXPECT_TRUE(Store.HasKey(Sub("KAF 1300L")));
     }
 }
 

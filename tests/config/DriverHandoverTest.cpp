@@ -2,6 +2,7 @@
 // the current user's real registry store.
 #include "BrantisConfigCCD.h"
 #include "BrantisConfigSystem.h"
+#include "ConfigurationKey.h"
 #include "KevraBrantisCode.h"
 #include "kevra/kevra.h"
 
@@ -25,7 +26,7 @@ protected:
         const char *previous = std::getenv("XDG_CONFIG_HOME");
         Saved = previous ? std::optional<std::string>(previous) : std::nullopt;
         setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
-        Config.SetKey(brantis::ConfigurationKeyPath);
+        Config.SetKey(platform::ConfigurationKeyPath);
     }
     ~DriverHandover() override {
         if (Saved)

@@ -2,6 +2,7 @@
 // back unchanged, odd but valid CCD names included, and a refused save keeps the file.
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigSystem.h"
+#include "ConfigurationKey.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string KeyPath = "\\Software\\Corvane\\Brantis Configuration";
+const std::string KeyPath = platform::ConfigurationKeyPath;
 
 class FileStore : public ::testing::Test {
 protected:

@@ -249,8 +249,8 @@ TEST_P(HandleCheckTest, RefusesOtherHandlesAndAClosedCameraWithoutWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHandleExport, HandleCheckTest, ::testing::ValuesIn(HandleExports),
-                         [](const auto &info) {
-                             std::string name = info.param.Name;
+                         [](const auto &test) {
+                             std::string name = test.param.Name;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

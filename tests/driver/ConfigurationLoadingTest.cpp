@@ -152,7 +152,7 @@ TEST_F(ConfigurationLoadingTest, ReadingCreatesNothing) {
 
     WriteKey("", {{"ActiveCCD", Text("Missing CCD")}});
     LoadDriverConfiguration();
-    EXPECT_FALSE(KeyExists(std::string(ConfigurationKeyPath) + "\\Missing CCD"));
+    EXPECT_FALSE(KeyExists(std::string(platform::ConfigurationKeyPath) + "\\Missing CCD"));
 }
 
 TEST_F(ConfigurationLoadingTest, MainValuesTakenOrFallenBack) {

@@ -159,7 +159,7 @@ TEST_P(ParameterTableTest, AnswersEveryAttribute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryParameter, ParameterTableTest, ::testing::ValuesIn(Parameters),
-                         [](const auto &info) { return std::string(info.param.Name); });
+                         [](const auto &test) { return std::string(test.param.Name); });
 
 class ParametersTest : public DriverStateTest {
 protected:

@@ -2,6 +2,7 @@
 // folder for the test's life, and values are written through the platform's registry.
 #pragma once
 
+#include "ConfigurationKey.h"
 #include "KevraBrantisCode.h"
 #include "Registry.h"
 
@@ -45,7 +46,7 @@ protected:
     // Writes the values below the configuration key (or one of its subkeys) and commits.
     void WriteKey(const std::string &subkey, const std::vector<NamedValue> &values) {
         auto registry = platform::OpenCurrentUserRegistry();
-        std::string path = brantis::ConfigurationKeyPath;
+        std::string path = platform::ConfigurationKeyPath;
         if (!subkey.empty())
             path += "\\" + subkey;
         auto key = registry->OpenKey(path, true);

@@ -119,7 +119,7 @@ TEST_P(Conformance, RunsToStopWithTheDocumentedResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Conformance, ::testing::ValuesIn(conformancePrograms()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &test) { return test.param; });
 
 } // namespace
 } // namespace dsp56k::test

@@ -131,7 +131,7 @@ TEST_P(Disassembler, ReassemblesToTheSameWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Disassembler, ::testing::Values("disasm", "disasm_modes"),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &test) { return test.param; });
 
 TEST(DisassemblerText, ShowsUnassignedWordsAsData) {
     EXPECT_EQ(disassemble(0x000004 + 0x000001, 0), "illegal");

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimedInstruction{"rep #10 / nop", {0x060AA0, 0x000000}, 4 + 10 * 2},
                       TimedInstruction{"movep #$12,x:$ffe8", {0x08F4A8, 0x000012}, 6},
                       TimedInstruction{"swi", {0x000006}, 8}),
-    [](const auto &info) { return "row" + std::to_string(info.index); });
+    [](const auto &test) { return "row" + std::to_string(test.index); });
 
 TEST_F(RunControl, StalledDeviceAccessStretchesTheInstruction) {
     load({0x09F480, 0x000005, 0x000087}); // movep #5,y:<<$ffc0 ; stop

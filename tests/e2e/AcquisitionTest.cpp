@@ -55,21 +55,21 @@ TEST_P(SequenceTest, EveryFrameHoldsTheRampAndARestartTakesThemAgain) {
     for (int again = 0; again < 2; ++again) {
         int16_t status = 0;
         uint32_t bytes = 1;
-        ASSERT_TRUE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+        ASSERT_TRUE(Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
         EXPECT_EQ(status, StatusComplete);
         EXPECT_EQ(bytes, 0u);
     }
 
     // The same setup started again fills the buffer again from its start.
     std::fill(buffer.begin(), buffer.end(), GuardWord);
-    ASSERT_TRUE(Kevra().exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()));
+    ASSERT_TRUE(Kevra().pl_exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()));
     poll = PollUntilComplete();
     ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
     ExpectRampFrames(buffer, c.region, c.frames, AdcBitsOf(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, SequenceTest, ::testing::ValuesIn(SequenceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Each converter option: the driver reports its resolution, an unbinned frame is exact and
 // heavy binning clips at the top code of that resolution.
@@ -82,7 +82,7 @@ TEST_P(ConverterOptionTest, FramesAreConvertedAtTheOptionsBitDepth) {
     Start(config, FreeRunning);
 
     uint16_t bits = 0;
-    ASSERT_TRUE(Kevra().get_param(KEVRA_CAMERA_HANDLE, AdcBitsParam, AttrCurrent, &bits));
+    ASSERT_TRUE(Kevra().pl_get_param(KEVRA_CAMERA_HANDLE, AdcBitsParam, AttrCurrent, &bits));
     EXPECT_EQ(bits, AdcBitsOf(option));
 
     const ExposureRegion regions[] = {
@@ -112,13 +112,13 @@ TEST_P(AbortModeTest, AcquiringAgainAfterTheAbortGivesTheRamp) {
     std::vector<uint16_t> buffer;
     SetUpAndStart(region, 2, ExposureTimed, 100, buffer);
 
-    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, GetParam()))
-        << "error " << Kevra().error_code();
-    EXPECT_EQ(Kevra().error_code(), 0);
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, GetParam()))
+        << "error " << Kevra().pl_error_code();
+    EXPECT_EQ(Kevra().pl_error_code(), 0);
 
     std::fill(buffer.begin(), buffer.end(), GuardWord);
-    ASSERT_TRUE(Kevra().exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()))
-        << "error " << Kevra().error_code();
+    ASSERT_TRUE(Kevra().pl_exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()))
+        << "error " << Kevra().pl_error_code();
     const PollResult poll = PollUntilComplete();
     ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
     ExpectRampFrames(buffer, region, 2, AdcBitsOf(3));
@@ -136,17 +136,17 @@ class AbortEndsTheSequenceTest : public AcquisitionTest,
 TEST_P(AbortEndsTheSequenceTest, NothingReachesTheBufferAfterTheAbort) {
     Start(TestConfig{}, FreeRunning);
     uint16_t timeoutMs = 100; // the shutter and clear lists time out behind a running list
-    ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
+    ASSERT_TRUE(Kevra().pl_set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
     const ExposureRegion region{0, 95, 1, 0, 63, 1};
     std::vector<uint16_t> buffer;
     SetUpAndStart(region, 2, ExposureTimed, 100, buffer);
-    Kevra().exp_abort(KEVRA_CAMERA_HANDLE, GetParam()); // its actions may time out
+    Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, GetParam()); // its actions may time out
     std::fill(buffer.begin(), buffer.end(), GuardWord);
     for (int poll = 0; poll < 50; ++poll) {
         int16_t status = 0;
         uint32_t bytes = 1;
-        ASSERT_FALSE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
-        ASSERT_EQ(Kevra().error_code(), c3_frame_not_returned);
+        ASSERT_FALSE(Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+        ASSERT_EQ(Kevra().pl_error_code(), c3_frame_not_returned);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint16_t w) {
@@ -162,8 +162,8 @@ TEST_F(AcquisitionTest, AbortModesOutsideTheTableAreRefused) {
     std::vector<uint16_t> buffer;
     SetUpAndStart(region, 1, ExposureTimed, 1, buffer);
     for (const int16_t mode : {7, 8, -1}) {
-        EXPECT_FALSE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, mode));
-        EXPECT_EQ(Kevra().error_code(), c2_index_out_of_range);
+        EXPECT_FALSE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, mode));
+        EXPECT_EQ(Kevra().pl_error_code(), c2_index_out_of_range);
     }
     const PollResult poll = PollUntilComplete();
     ASSERT_TRUE(poll.complete) << "error " << poll.errorCode;
@@ -183,11 +183,11 @@ TEST_F(AcquisitionTest, NoCardAtTheConfiguredAddressIsNoCard) {
         TestConfig config;
         config.address = row.address;
         home_ = std::make_unique<SimulatedCameraHome>(config, FreeRunning);
-        EXPECT_FALSE(Kevra().kevra_init());
-        EXPECT_EQ(Kevra().error_code(), row.code);
+        EXPECT_FALSE(Kevra().pl_kevra_init());
+        EXPECT_EQ(Kevra().pl_error_code(), row.code);
         int16_t handle = 0;
-        EXPECT_FALSE(Kevra().cam_open(KEVRA_CAMERA_NAME, &handle, 0));
-        EXPECT_EQ(Kevra().error_code(), c0_kevra_not_inited);
+        EXPECT_FALSE(Kevra().pl_cam_open(KEVRA_CAMERA_NAME, &handle, 0));
+        EXPECT_EQ(Kevra().pl_error_code(), c0_kevra_not_inited);
     }
 }
 

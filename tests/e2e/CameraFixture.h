@@ -14,22 +14,22 @@ protected:
     // Writes `config` and initialises the driver on it; the camera is opened on success.
     void Start(const TestConfig &config, const char *timeFactor) {
         home_ = std::make_unique<SimulatedCameraHome>(config, timeFactor);
-        ASSERT_TRUE(Kevra().kevra_init()) << "error " << Kevra().error_code();
+        ASSERT_TRUE(Kevra().pl_kevra_init()) << "error " << Kevra().pl_error_code();
         int16_t handle = 0;
-        ASSERT_TRUE(Kevra().cam_open(KEVRA_CAMERA_NAME, &handle, 0));
+        ASSERT_TRUE(Kevra().pl_cam_open(KEVRA_CAMERA_NAME, &handle, 0));
         ASSERT_EQ(handle, KEVRA_CAMERA_HANDLE);
     }
 
     void TearDown() override {
-        Kevra().cam_close(KEVRA_CAMERA_HANDLE);
-        Kevra().kevra_uninit();
+        Kevra().pl_cam_close(KEVRA_CAMERA_HANDLE);
+        Kevra().pl_kevra_uninit();
     }
 
     void SetEnumParam(uint32_t id, int32_t value) {
-        ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, id, &value));
+        ASSERT_TRUE(Kevra().pl_set_param(KEVRA_CAMERA_HANDLE, id, &value));
     }
     void SetUns16Param(uint32_t id, uint16_t value) {
-        ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, id, &value));
+        ASSERT_TRUE(Kevra().pl_set_param(KEVRA_CAMERA_HANDLE, id, &value));
     }
 
     // Sets up `frames` frames of `region` and starts them into `buffer`, sized here with
@@ -37,12 +37,12 @@ protected:
     void SetUpAndStart(const ExposureRegion &region, uint16_t frames, int16_t mode,
                        uint32_t exposureMs, std::vector<uint16_t> &buffer) {
         uint32_t bytes = 0;
-        ASSERT_TRUE(Kevra().exp_setup_seq(KEVRA_CAMERA_HANDLE, frames, 1, &region, mode, exposureMs,
-                                          &bytes))
-            << "error " << Kevra().error_code();
+        ASSERT_TRUE(Kevra().pl_exp_setup_seq(KEVRA_CAMERA_HANDLE, frames, 1, &region, mode,
+                                             exposureMs, &bytes))
+            << "error " << Kevra().pl_error_code();
         buffer.assign(bytes / 2 + 1, GuardWord);
-        ASSERT_TRUE(Kevra().exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()))
-            << "error " << Kevra().error_code();
+        ASSERT_TRUE(Kevra().pl_exp_start_seq(KEVRA_CAMERA_HANDLE, buffer.data()))
+            << "error " << Kevra().pl_error_code();
     }
 
     // Every pixel of every frame is the ramp; the guard word is untouched.

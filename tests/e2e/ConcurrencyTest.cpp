@@ -49,8 +49,8 @@ PollOutcome PollInThisThread() {
     while (SecondsSince(start) < 120) {
         int16_t status = 0;
         uint32_t bytes = 0;
-        if (!Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes)) {
-            outcome.errorCode = Kevra().error_code();
+        if (!Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes)) {
+            outcome.errorCode = Kevra().pl_error_code();
             break;
         }
         if (status == StatusComplete) {
@@ -108,7 +108,7 @@ TEST_P(EndingCallTest, InterruptsTheReadoutAndNothingIsWrittenAfterIt) {
     const kv_bool result = GetParam().call();
     const double callSeconds = SecondsSince(start);
     if (GetParam().succeeds) {
-        EXPECT_TRUE(result) << "error " << Kevra().error_code();
+        EXPECT_TRUE(result) << "error " << Kevra().pl_error_code();
     }
 
     const PollOutcome poll = poller_.get();
@@ -124,11 +124,11 @@ TEST_P(EndingCallTest, InterruptsTheReadoutAndNothingIsWrittenAfterIt) {
 
     // The application frees its buffer and polls on: nothing is read into the freed memory.
     buffer_.reset();
-    for (int poll = 0; poll < 20; ++poll) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         int16_t status = 0;
         uint32_t bytes = 0;
-        EXPECT_FALSE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
-        EXPECT_EQ(Kevra().error_code(), GetParam().laterCode);
+        EXPECT_FALSE(Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+        EXPECT_EQ(Kevra().pl_error_code(), GetParam().laterCode);
         std::this_thread::sleep_for(1ms);
     }
 }
@@ -136,16 +136,16 @@ TEST_P(EndingCallTest, InterruptsTheReadoutAndNothingIsWrittenAfterIt) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, EndingCallTest,
     ::testing::Values(
-        EndingCall{"AbortReload", [] { return Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 1); }, true,
+        EndingCall{"AbortReload", [] { return Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 1); }, true,
                    c3_frame_not_returned, c3_frame_not_returned},
         // The clearing list cannot reach the controller while it reads out: it times out.
-        EndingCall{"AbortClear", [] { return Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 3); }, false,
+        EndingCall{"AbortClear", [] { return Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 3); }, false,
                    c3_frame_not_returned, c3_frame_not_returned},
-        EndingCall{"Close", [] { return Kevra().cam_close(KEVRA_CAMERA_HANDLE); }, true,
+        EndingCall{"Close", [] { return Kevra().pl_cam_close(KEVRA_CAMERA_HANDLE); }, true,
                    c3_frame_not_returned, c0_cam_never_opened},
-        EndingCall{"Uninit", [] { return Kevra().kevra_uninit(); }, true, c3_frame_not_returned,
+        EndingCall{"Uninit", [] { return Kevra().pl_kevra_uninit(); }, true, c3_frame_not_returned,
                    c0_kevra_not_inited}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 // Two threads poll one sequence at once: every frame arrives whole, in its place, and neither
 // thread sees a failure.

@@ -62,7 +62,8 @@ TEST_P(ClearAfterFrameTest, ControllerIsClearingWhenTheSequenceHasEnded) {
 
     // Abort mode 2 closes the shutter, which first waits until the controller is idle.
     const auto start = Clock::now();
-    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 2)) << "error " << Kevra().error_code();
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2))
+        << "error " << Kevra().pl_error_code();
     const double busy = SecondsSince(start);
     if (GetParam().clearsAfterEachFrame) {
         EXPECT_GT(busy, 0.2);
@@ -74,8 +75,8 @@ TEST_P(ClearAfterFrameTest, ControllerIsClearingWhenTheSequenceHasEnded) {
 INSTANTIATE_TEST_SUITE_P(Modes, ClearAfterFrameTest,
                          ::testing::Values(ClearModeCase{1, false}, ClearModeCase{3, true},
                                            ClearModeCase{4, true}, ClearModeCase{5, true}),
-                         [](const auto &info) {
-                             return "ClearMode" + std::to_string(info.param.clearMode);
+                         [](const auto &test) {
+                             return "ClearMode" + std::to_string(test.param.clearMode);
                          });
 
 // A long exposure (10 s) is ended by the abort modes that reload the controller program: a
@@ -92,12 +93,12 @@ TEST_P(AbortRunningExposureTest, NewSequenceRunsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int16_t status = 0;
     uint32_t bytes = 0;
-    ASSERT_TRUE(Kevra().exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
+    ASSERT_TRUE(Kevra().pl_exp_check_status(KEVRA_CAMERA_HANDLE, &status, &bytes));
     ASSERT_EQ(status, StatusInProgress) << "the exposure should still be running";
 
     const auto start = Clock::now();
-    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, GetParam()))
-        << "error " << Kevra().error_code();
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, GetParam()))
+        << "error " << Kevra().pl_error_code();
     const ExposureRegion row{0, 95, 1, 10, 10, 1};
     SetUpAndStart(row, 1, ExposureTimed, 1, buffer);
     const PollResult poll = PollUntilComplete(3.0);
@@ -114,13 +115,14 @@ INSTANTIATE_TEST_SUITE_P(ReloadingModes, AbortRunningExposureTest,
 TEST_F(RealTimeTest, CloseAndReloadStopsARunningExposure) {
     Start(TestConfig{}, RealTime);
     uint16_t timeoutMs = 300;
-    ASSERT_TRUE(Kevra().set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
+    ASSERT_TRUE(Kevra().pl_set_param(KEVRA_CAMERA_HANDLE, TimeoutParam, &timeoutMs));
     std::vector<uint16_t> buffer;
     SetUpAndStart({0, 95, 1, 0, 63, 1}, 1, ExposureTimed, 10000, buffer);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const auto start = Clock::now();
-    ASSERT_TRUE(Kevra().exp_abort(KEVRA_CAMERA_HANDLE, 2)) << "error " << Kevra().error_code();
+    ASSERT_TRUE(Kevra().pl_exp_abort(KEVRA_CAMERA_HANDLE, 2))
+        << "error " << Kevra().pl_error_code();
     const ExposureRegion row{0, 95, 1, 10, 10, 1};
     SetUpAndStart(row, 1, ExposureTimed, 1, buffer);
     const PollResult poll = PollUntilComplete(3.0);

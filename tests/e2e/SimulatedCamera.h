@@ -2,6 +2,9 @@
 // through the environment and a registry store of its own, reached only through the exports.
 #pragma once
 
+#include "CameraHome.h"
+#include "KevraLibrary.h"
+
 #include <kevra/kevra.h>
 
 #include <cstdint>
@@ -11,47 +14,19 @@
 
 namespace e2e {
 
-// The exports a test calls, resolved from the loaded library.
-struct KevraExports {
-    decltype(&pl_kevra_init) kevra_init;
-    decltype(&pl_kevra_uninit) kevra_uninit;
-    decltype(&pl_cam_open) cam_open;
-    decltype(&pl_cam_close) cam_close;
-    decltype(&pl_error_code) error_code;
-    decltype(&pl_get_param) get_param;
-    decltype(&pl_set_param) set_param;
-    decltype(&pl_exp_setup_seq) exp_setup_seq;
-    decltype(&pl_exp_start_seq) exp_start_seq;
-    decltype(&pl_exp_check_status) exp_check_status;
-    decltype(&pl_exp_abort) exp_abort;
-};
+// The loaded simulator variant; loaded once per process (the simulated unit lives as long as
+// the process).
+const kevra::Library &Kevra();
 
-// Loads the library once per process (the simulated unit lives as long as the process).
-const KevraExports &Kevra();
-
-// The CCD that every test of a process puts into the registry: the simulator reads the
-// head's geometry once per process, so all tests of one process share it.
-struct TestCcd {
-    uint16_t serialSize = 96;
-    uint16_t parallelSize = 64;
-    uint16_t preScan = 4;
-    uint16_t postScan = 3;
-    uint16_t parallelDelay = 2; // microseconds
-    uint16_t parallelStates = 2;
-    uint16_t clearCount = 1;
-};
-
-// Main configuration values of the registry store.
-struct TestConfig {
-    uint32_t address = 0x220;
-    int adcOption = 3;
-    TestCcd ccd;
-};
+// The configuration every test of a process puts into the registry: the simulator reads the
+// head's geometry once per process, so all tests of one process share its CCD.
+using brantis::testing::TestCcd;
+using brantis::testing::TestConfig;
 
 // Resolution the driver reports for each converter option (0 ... 5).
 int AdcBitsOf(int adcOption);
-// Resolution the unit converts at: that of the program image the option loads. Option 2
-// (200 kHz, 12 bits) shares the 14-bit 200 kHz image with option 3.
+// Resolution the unit converts at: that of the program image the option loads (option 2,
+// 200 kHz at 12 bits, runs the 14-bit program).
 int ConvertedBitsOf(int adcOption);
 
 // A private configuration folder for one test: registry store, card state file, ramp scene
@@ -63,10 +38,10 @@ public:
     SimulatedCameraHome(const SimulatedCameraHome &) = delete;
     SimulatedCameraHome &operator=(const SimulatedCameraHome &) = delete;
 
-    const std::filesystem::path &Folder() const { return folder_; }
+    const std::filesystem::path &Folder() const { return home_.Folder(); }
 
 private:
-    std::filesystem::path folder_;
+    brantis::testing::CameraHome home_;
 };
 
 // The ramp scene's binned frame for `region`: (r + 2c) mod 4096 per unbinned pixel, summed

@@ -28,9 +28,9 @@ TEST_F(SkySceneTest, SettingsReachTheSceneAndFramesOfASequenceDifferOnlyByNoise)
     setenv("BRANTIS_SIM_SEED", "11", 1);
     setenv("BRANTIS_SIM_SKY_BRIGHTNESS", "17", 1);
     setenv("BRANTIS_SIM_LIMITING_MAGNITUDE", "0", 1);
-    ASSERT_TRUE(Kevra().kevra_init()) << "error " << Kevra().error_code();
+    ASSERT_TRUE(Kevra().pl_kevra_init()) << "error " << Kevra().pl_error_code();
     int16_t handle = 0;
-    ASSERT_TRUE(Kevra().cam_open(KEVRA_CAMERA_NAME, &handle, 0));
+    ASSERT_TRUE(Kevra().pl_cam_open(KEVRA_CAMERA_NAME, &handle, 0));
 
     const TestCcd ccd;
     const ExposureRegion region{0, static_cast<uint16_t>(ccd.serialSize - 1),   1,

@@ -6,8 +6,7 @@
 namespace brantis::firmware::test {
 
 namespace {
-constexpr std::uint8_t StatusNotFull = 0x80, StatusNotEmpty = 0x40, StatusBelowHalf = 0x20;
-constexpr std::size_t Block = 2048; // words moved per half-full FIFO
+constexpr std::size_t Block = FifoBlockWords; // words moved per half-full FIFO
 } // namespace
 
 template <typename Done> void CardPortHost::waitFor(Done done, const char *what) {
@@ -24,8 +23,19 @@ void CardPortHost::sendWord(std::uint32_t word) {
 }
 
 void CardPortHost::hostCommand(unsigned vector) {
-    waitFor([&] { return (read(HostCvr) & 0x80) == 0; }, "HC clear");
-    write(HostCvr, static_cast<std::uint8_t>(vector | 0x80));
+    waitFor([&] { return (read(HostCvr) & CvrHc) == 0; }, "HC clear");
+    write(HostCvr, static_cast<std::uint8_t>(vector | CvrHc));
+}
+
+void CardPortHost::hostCommand(unsigned vector, std::uint16_t data) {
+    hostCommand(vector);
+    sendWord(data);
+}
+
+std::uint16_t CardPortHost::readFifoWord() {
+    std::uint16_t word = 0;
+    ports_.ReadWords(static_cast<std::uint16_t>(base_ + FifoData), &word, 1);
+    return word;
 }
 
 void CardPortHost::waitIdle() {
@@ -38,49 +48,61 @@ void CardPortHost::waitIsr(std::uint8_t bits) {
 
 void CardPortHost::resetFifo() {
     const std::uint8_t control = read(Control);
-    write(Control, control & ~0x01);
-    write(Control, control | 0x01);
+    write(Control, control & ~ControlFifoRun);
+    write(Control, control | ControlFifoRun);
 }
 
 void CardPortHost::initController(const std::uint8_t *image, std::size_t bytes,
-                                  std::uint8_t adcRegister, std::uint16_t shutterOpenDelay,
-                                  std::uint16_t shutterCloseDelay) {
-    write(Control, read(Control) & ~0x04);
-    write(Control, read(Control) | 0x04);
+                                  std::uint8_t adcRegister, const ControllerSettings &settings) {
+    write(Control, read(Control) & ~ControlDspRun);
+    write(Control, read(Control) | ControlDspRun);
     for (std::size_t i = 0; i + 2 < bytes; i += 3) {
         waitFor([&] { return (read(HostIsr) & IsrTxde) != 0; }, "TXDE");
         write(Txh, image[i]);
         write(Txm, image[i + 1]);
         write(Txl, image[i + 2]);
     }
-    write(HostIcr, read(HostIcr) | 0x08);
-    write(Control, read(Control) & ~0x20);
-    write(Control, read(Control) & ~0x08); // gate closed
+    write(HostIcr, read(HostIcr) | IcrHf0);
+    write(Control, read(Control) & ~ControlHalfFullInterrupt);
+    write(Control, read(Control) & ~ControlGate); // gate closed
     write(Adc, adcRegister);
     waitIdle();
-    const std::pair<unsigned, int> configuration[] = {{hcParallelDelay, 42},
-                                                      {hcParallelStates, 6},
-                                                      {hcMppExposureOff, -1},
-                                                      {hcMppClockingOff, -1},
-                                                      {hcShutterCloseDelay, shutterCloseDelay},
-                                                      {hcShutterOpenDelay, shutterOpenDelay},
-                                                      {hcPreampOnDelay, 0}};
-    for (const auto &[vector, data] : configuration) {
-        hostCommand(vector);
-        if (data >= 0)
-            sendWord(static_cast<std::uint32_t>(data));
+    // The driver's own hand-over, so that the firmware is tested on what the driver sends.
+    const ControllerConfiguration configuration{settings.parallelDelay, settings.parallelStates,
+                                                settings.shutterCloseDelay,
+                                                settings.shutterOpenDelay, settings.preampOnDelay};
+    for (const ConfigurationCommand &command : ConfigurationCommands(configuration)) {
+        if (command.Value)
+            hostCommand(command.Vector, *command.Value);
+        else
+            hostCommand(command.Vector);
     }
 }
 
-void CardPortHost::startList(const std::vector<ListEntry> &entries, bool readsFrame) {
+void CardPortHost::initController(const std::uint8_t *image, std::size_t bytes,
+                                  std::uint8_t adcRegister, std::uint16_t shutterOpenDelay,
+                                  std::uint16_t shutterCloseDelay) {
+    initController(image, bytes, adcRegister,
+                   {.shutterCloseDelay = shutterCloseDelay, .shutterOpenDelay = shutterOpenDelay});
+}
+
+void CardPortHost::sendList(const std::vector<ListEntry> &entries) {
     hostCommand(hcBeginList);
     for (const ListEntry &entry : entries)
         sendWord(std::uint32_t{entry.parameter} << 8 | entry.opcode);
     sendWord(opEnd);
+}
+
+void CardPortHost::runList(bool readsFrame) {
     if (readsFrame)
         resetFifo();
     waitIdle();
     hostCommand(hcRunList);
+}
+
+void CardPortHost::startList(const std::vector<ListEntry> &entries, bool readsFrame) {
+    sendList(entries);
+    runList(readsFrame);
 }
 
 std::vector<std::uint16_t> CardPortHost::readFrame(std::size_t words) {

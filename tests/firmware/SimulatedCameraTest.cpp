@@ -13,20 +13,8 @@
 namespace brantis::firmware::test {
 namespace {
 
-constexpr std::uint16_t CardBase = 0x220;
 // Wide enough that binned ramp sums cross every converter's range.
 const sim::CcdGeometry RampCcd{.serialSize = 2048, .parallelSize = 20, .preScan = 6, .postScan = 3};
-
-struct SimOption {
-    const ImageOption &image;
-    std::uint8_t adcRegister; // card ADC register value the driver writes for this image
-};
-
-const SimOption SimOptions[] = {{ImageOptions[0], 0x3F},
-                                {ImageOptions[1], 0xFF},
-                                {ImageOptions[2], 0x20},
-                                {ImageOptions[3], 0x20},
-                                {ImageOptions[4], 0x05}};
 
 // The ramp camera, free of the wall clock: the unit's waits take no real time.
 sim::UnitOptions RampCamera() {
@@ -37,17 +25,13 @@ sim::UnitOptions RampCamera() {
     return options;
 }
 
-void PrintTo(const SimOption &option, std::ostream *out) {
-    *out << option.image;
-}
-
-class SimulatedCameraTest : public ::testing::TestWithParam<SimOption> {
+class SimulatedCameraTest : public ::testing::TestWithParam<ImageOption> {
 protected:
     SimulatedCameraTest() : unit(RampCamera()), host(unit, CardBase) {}
 
     void SetUp() override {
-        const ImageOption &image = GetParam().image;
-        host.initController(image.image, *image.bytes, GetParam().adcRegister, ShutterOpenDelay,
+        const ImageOption &image = GetParam();
+        host.initController(image.image, *image.bytes, image.adcRegister, ShutterOpenDelay,
                             ShutterCloseDelay);
         host.waitIdle();
     }
@@ -71,14 +55,14 @@ protected:
 
 TEST_P(SimulatedCameraTest, BootsIdleAndReadyWithTheOptionsResolution) {
     EXPECT_EQ(host.isr() & (IsrHf2 | IsrHf3), 0);
-    EXPECT_EQ(unit.Electronics().AdcBits(), GetParam().image.adcBits);
+    EXPECT_EQ(unit.Electronics().AdcBits(), GetParam().adcBits);
     EXPECT_EQ(unit.Electronics().Mpp(), 0u);
 }
 
 // The list the driver builds for a frame with the shutter closed: preamplifier off for the
 // exposure, two clearings, exposure, region with lead, trail and rows after.
 TEST_P(SimulatedCameraTest, ReadsTheRampFrameAsTheDriverAsksForIt) {
-    const unsigned bits = GetParam().image.adcBits;
+    const unsigned bits = GetParam().adcBits;
     // Region: columns 4.., 1020 pixels of 2; rows 3.., 2 rows of 8. The trail is then 1.
     const unsigned serialStart = 4, serialCount = 1020, serialBin = 2;
     const unsigned parallelStart = 3, parallelCount = 2, parallelBin = 8;
@@ -134,7 +118,7 @@ TEST_P(SimulatedCameraTest, ConvertsAtTheOptionsPixelTime) {
     const unsigned pixels = 1000;
     const double ms = listMilliseconds({{opParallelBin, 1}, {opSerialRead, pixels}}, IsrHf3);
     const double rowShift = 6 * 42 / 1000.0; // parallel states x parallel delay
-    const double expected = rowShift + pixels * GetParam().image.pixelTimeUs / 1000.0;
+    const double expected = rowShift + pixels * GetParam().pixelTimeUs / 1000.0;
     EXPECT_NEAR(ms, expected, expected * 0.01);
 }
 
@@ -169,10 +153,8 @@ TEST_P(SimulatedCameraTest, FrameNeverReadDoesNotBlockTheNextList) {
     host.waitIdle();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOptions, SimulatedCameraTest, ::testing::ValuesIn(SimOptions),
-                         [](const auto &info) {
-                             return std::string("DSPProgram") + info.param.image.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllOptions, SimulatedCameraTest, ::testing::ValuesIn(ImageOptions),
+                         [](const auto &image) { return "DSPProgram" + image.param.name; });
 
 } // namespace
 } // namespace brantis::firmware::test

@@ -12,13 +12,15 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include "ConfigurationKey.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-inline const std::string ConfigKey = "\\Software\\Corvane\\Brantis Configuration";
+inline const std::string ConfigKey = platform::ConfigurationKeyPath;
 
 struct ShownMessage {
     TMessageKind Kind;

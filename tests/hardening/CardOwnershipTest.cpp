@@ -16,17 +16,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // Initialises and opens the camera; reports the first failing step (0: init, 1: open).
-ChildReport InitAndOpen(const KevraExports &e) {
+ChildReport InitAndOpen(const kevra::Library &e) {
     ChildReport report;
-    if (!e.Init()) {
+    if (!e.pl_kevra_init()) {
         report.FailedStep = 0;
     } else {
         int16_t handle = 0;
         char name[] = KEVRA_CAMERA_NAME;
-        if (!e.Open(name, &handle, 0))
+        if (!e.pl_cam_open(name, &handle, 0))
             report.FailedStep = 1;
     }
-    report.ErrorCode = e.ErrorCode();
+    report.ErrorCode = e.pl_error_code();
     return report;
 }
 
@@ -44,7 +44,7 @@ protected:
         const std::string log = home.Path() + "/second-process.log";
         const ChildOutcome outcome = RunInChild(
             Environment(home),
-            [&](const KevraExports &e) {
+            [&](const kevra::Library &e) {
                 std::freopen(log.c_str(), "w", stderr);
                 return InitAndOpen(e);
             },
@@ -77,9 +77,9 @@ TEST_F(CardOwnership, ASecondProcessIsToldWhoHoldsTheCardUntilTheHolderDies) {
 }
 
 TEST_F(CardOwnership, UninitLetsGoOfTheCard) {
-    LingeringChild holder(Environment(Home), [](const KevraExports &e) {
+    LingeringChild holder(Environment(Home), [](const kevra::Library &e) {
         ChildReport report = InitAndOpen(e);
-        e.Uninit();
+        e.pl_kevra_uninit();
         return report;
     });
     ASSERT_EQ(holder.Outcome().Report.FailedStep, -1);

@@ -2,6 +2,7 @@
 // reader, through the configuration program's loader and through the driver's, always finds
 // configuration A or B whole.
 #include "BrantisConfigSystem.h"
+#include "ConfigurationKey.h"
 #include "CrashSafetyConfigs.h"
 #include "KevraBrantisCode.h"
 
@@ -90,7 +91,7 @@ protected:
 TEST_F(ConfigCrashSafety, KilledSaverLeavesAOrBWhole) {
     {
         TBrantisConfig first;
-        first.SetKey(brantis::ConfigurationKeyPath);
+        first.SetKey(platform::ConfigurationKeyPath);
         first.InstallBuiltInCCDs();
         Apply(ConfigurationA, first);
         first.SaveToRegistry();
@@ -102,7 +103,7 @@ TEST_F(ConfigCrashSafety, KilledSaverLeavesAOrBWhole) {
     std::thread reader([&] {
         while (!stop) {
             TBrantisConfig config;
-            config.SetKey(brantis::ConfigurationKeyPath);
+            config.SetKey(platform::ConfigurationKeyPath);
             try {
                 config.LoadFromRegistry();
                 brantis::ResetDriverDefaults();
@@ -150,7 +151,7 @@ TEST_F(ConfigCrashSafety, KilledSaverLeavesAOrBWhole) {
 
     // After the last kill, the store still holds one of the two.
     TBrantisConfig last;
-    last.SetKey(brantis::ConfigurationKeyPath);
+    last.SetKey(platform::ConfigurationKeyPath);
     last.LoadFromRegistry();
     EXPECT_TRUE(Matches(ConfigurationA, last) || Matches(ConfigurationB, last)) << Describe(last);
 

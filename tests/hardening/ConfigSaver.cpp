@@ -1,6 +1,7 @@
 // Saves configurations A and B in turn until it is killed: the writer of the crash-safety test.
 // It works on the current user's registry store ($XDG_CONFIG_HOME).
 #include "BrantisConfigSystem.h"
+#include "ConfigurationKey.h"
 #include "CrashSafetyConfigs.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@ int main() {
     try {
         TBrantisConfig a, b;
         for (TBrantisConfig *config : {&a, &b}) {
-            config->SetKey("\\Software\\Corvane\\Brantis Configuration");
+            config->SetKey(platform::ConfigurationKeyPath);
             config->InstallBuiltInCCDs();
         }
         hardening::Apply(hardening::ConfigurationA, a);

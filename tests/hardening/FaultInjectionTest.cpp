@@ -30,26 +30,26 @@ struct SequencePlan {
 };
 
 // One acquisition through the exports into a buffer with canaries on both sides.
-ChildReport RunSequence(const KevraExports &e, const SequencePlan &plan) {
+ChildReport RunSequence(const kevra::Library &e, const SequencePlan &plan) {
     ChildReport report;
     const int16_t noError = 0;
     auto failed = [&](Step step) {
         report.FailedStep = step;
-        report.ErrorCode = e.ErrorCode();
+        report.ErrorCode = e.pl_error_code();
         return report;
     };
     int16_t handle = 0;
-    if (!e.Init())
+    if (!e.pl_kevra_init())
         return failed(StepInit);
     char name[] = KEVRA_CAMERA_NAME;
-    if (!e.Open(name, &handle, 0))
+    if (!e.pl_cam_open(name, &handle, 0))
         return failed(StepOpen);
     uint16_t timeout = plan.TimeoutMs;
-    if (!e.SetParam(handle, TimeoutParam, &timeout))
+    if (!e.pl_set_param(handle, TimeoutParam, &timeout))
         return failed(StepTimeout);
     const ExposureRegion region{0, SerialSize - 1, 1, 0, ParallelSize - 1, 1};
     uint32_t bytes = 0;
-    if (!e.SetupSeq(handle, plan.Frames, 1, &region, ExposureTimed, 10, &bytes))
+    if (!e.pl_exp_setup_seq(handle, plan.Frames, 1, &region, ExposureTimed, 10, &bytes))
         return failed(StepSetup);
     report.FrameWords = bytes / 2;
 
@@ -67,14 +67,14 @@ ChildReport RunSequence(const KevraExports &e, const SequencePlan &plan) {
                 report.FirstUntouched = std::min(report.FirstUntouched, w);
             }
         }
-        e.Abort(handle, 0);
-        e.FinishSeq(handle, nullptr, 0);
-        e.Close(handle);
-        e.Uninit();
+        e.pl_exp_abort(handle, 0);
+        e.pl_exp_finish_seq(handle, nullptr, 0);
+        e.pl_cam_close(handle);
+        e.pl_kevra_uninit();
         return report;
     };
 
-    if (!e.StartSeq(handle, buffer.data() + CanaryBytes)) {
+    if (!e.pl_exp_start_seq(handle, buffer.data() + CanaryBytes)) {
         failed(StepStart);
         return finish();
     }
@@ -82,7 +82,7 @@ ChildReport RunSequence(const KevraExports &e, const SequencePlan &plan) {
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
     for (;;) {
         uint32_t done = 0;
-        if (!e.CheckStatus(handle, &report.Status, &done)) {
+        if (!e.pl_exp_check_status(handle, &report.Status, &done)) {
             failed(StepStatus);
             break;
         }
@@ -108,7 +108,7 @@ protected:
             {"BRANTIS_SIM_TIME_FACTOR", realTime ? "1" : "0"},
             {"BRANTIS_SIM_FAULT", fault}};
         ChildOutcome outcome = RunInChild(
-            environment, [&](const KevraExports &e) { return RunSequence(e, plan); }, 60s);
+            environment, [&](const kevra::Library &e) { return RunSequence(e, plan); }, 60s);
         EXPECT_TRUE(outcome.Finished) << "the child hung or crashed: " << outcome.ExitStatus;
         EXPECT_TRUE(outcome.Report.CanariesIntact) << "a write outside the caller's buffer";
         return outcome;

@@ -4,9 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
@@ -18,76 +15,32 @@ namespace hardening {
 
 namespace {
 
-template <typename Function> void Resolve(void *library, const char *name, Function &target) {
-    target = reinterpret_cast<Function>(dlsym(library, name));
-    if (target == nullptr) {
-        std::fprintf(stderr, "missing export %s\n", name);
+// The simulator variant, loaded in the child; a child that cannot load it ends with 3.
+const kevra::Library &LoadedLibrary() {
+    try {
+        static const kevra::Library library(KEVRA_BRANTIS_SIM_LIBRARY);
+        return library;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
         _exit(3);
     }
 }
 
-KevraExports LoadExports() {
-    void *library = dlopen(KEVRA_BRANTIS_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
-        _exit(3);
-    }
-    KevraExports e{};
-    Resolve(library, "pl_kevra_init", e.Init);
-    Resolve(library, "pl_kevra_uninit", e.Uninit);
-    Resolve(library, "pl_cam_open", e.Open);
-    Resolve(library, "pl_cam_close", e.Close);
-    Resolve(library, "pl_error_code", e.ErrorCode);
-    Resolve(library, "pl_set_param", e.SetParam);
-    Resolve(library, "pl_exp_setup_seq", e.SetupSeq);
-    Resolve(library, "pl_exp_start_seq", e.StartSeq);
-    Resolve(library, "pl_exp_check_status", e.CheckStatus);
-    Resolve(library, "pl_exp_abort", e.Abort);
-    Resolve(library, "pl_exp_finish_seq", e.FinishSeq);
-    return e;
+brantis::testing::TestConfig TinyCamera(uint16_t serialSize, uint16_t parallelSize) {
+    brantis::testing::TestConfig config;
+    config.ccd.name = "Tiny CCD";
+    config.ccd.serialSize = serialSize;
+    config.ccd.parallelSize = parallelSize;
+    return config;
 }
 
 } // namespace
 
-TinyCameraHome::TinyCameraHome(uint16_t serialSize, uint16_t parallelSize) {
-    char pattern[] = "/tmp/brantis-hardening-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    Folder = pattern;
-    std::filesystem::create_directories(Folder + "/corvane");
-    std::ofstream registry(Folder + "/corvane/registry.reg");
-    char sizes[160];
-    std::snprintf(sizes, sizeof sizes, "\"SerialSize\"=dword:%08x\n\"ParallelSize\"=dword:%08x\n",
-                  serialSize, parallelSize);
-    registry << "REGEDIT4\n\n"
-                "[HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration]\n"
-                "\"Address\"=dword:00000220\n"
-                "\"ADCOption\"=dword:00000003\n"
-                "\"ShutterOpenDelay\"=dword:00000002\n"
-                "\"ShutterCloseDelay\"=dword:00000002\n"
-                "\"PreampOnDelay\"=dword:00000000\n"
-                "\"PreampOffDelay\"=dword:00001388\n"
-                "\"ActiveCCD\"=\"Tiny CCD\"\n\n"
-                "[HKEY_CURRENT_USER\\Software\\Corvane\\Brantis Configuration\\Tiny CCD]\n"
-             << sizes
-             << "\"PreScan\"=dword:00000004\n"
-                "\"PostScan\"=dword:00000003\n"
-                "\"ParallelDelay\"=dword:00000002\n"
-                "\"ParallelStates\"=dword:00000002\n"
-                "\"PreflashDelay\"=dword:00000000\n"
-                "\"ClearCount\"=dword:00000001\n"
-                "\"MPPClocking\"=dword:00000000\n"
-                "\"MPPExposure\"=dword:00000000\n"
-                "\"FrameTransfer\"=dword:00000000\n";
-}
-
-TinyCameraHome::~TinyCameraHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
-}
+TinyCameraHome::TinyCameraHome(uint16_t serialSize, uint16_t parallelSize)
+    : CameraHome(TinyCamera(serialSize, parallelSize)) {}
 
 ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
-                        const std::function<ChildReport(const KevraExports &)> &body,
+                        const std::function<ChildReport(const kevra::Library &)> &body,
                         std::chrono::milliseconds deadline) {
     int channel[2];
     if (pipe(channel) != 0)
@@ -101,7 +54,7 @@ ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
         for (const auto &[name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
-        ChildReport report = body(LoadExports());
+        ChildReport report = body(LoadedLibrary());
         report.Seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const bool sent = write(channel[1], &report, sizeof report) == sizeof report;
@@ -150,7 +103,7 @@ ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
 }
 
 LingeringChild::LingeringChild(const std::map<std::string, std::string> &environment,
-                               const std::function<ChildReport(const KevraExports &)> &body) {
+                               const std::function<ChildReport(const kevra::Library &)> &body) {
     int report[2];
     int release[2];
     if (pipe(report) != 0 || pipe(release) != 0)
@@ -164,7 +117,7 @@ LingeringChild::LingeringChild(const std::map<std::string, std::string> &environ
         close(release[1]);
         for (const auto &[name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
-        const ChildReport sent = body(LoadExports());
+        const ChildReport sent = body(LoadedLibrary());
         const bool written = write(report[1], &sent, sizeof sent) == sizeof sent;
         close(report[1]);
         char byte = 0;

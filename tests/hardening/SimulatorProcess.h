@@ -2,6 +2,9 @@
 // own, with its own environment (faults, scene, registry), and bounds it in time.
 #pragma once
 
+#include "CameraHome.h"
+#include "KevraLibrary.h"
+
 #include <kevra/kevra.h>
 
 #include <chrono>
@@ -11,21 +14,6 @@
 #include <string>
 
 namespace hardening {
-
-// The exports the tests call, resolved from the loaded library.
-struct KevraExports {
-    decltype(&pl_kevra_init) Init;
-    decltype(&pl_kevra_uninit) Uninit;
-    decltype(&pl_cam_open) Open;
-    decltype(&pl_cam_close) Close;
-    decltype(&pl_error_code) ErrorCode;
-    decltype(&pl_set_param) SetParam;
-    decltype(&pl_exp_setup_seq) SetupSeq;
-    decltype(&pl_exp_start_seq) StartSeq;
-    decltype(&pl_exp_check_status) CheckStatus;
-    decltype(&pl_exp_abort) Abort;
-    decltype(&pl_exp_finish_seq) FinishSeq;
-};
 
 // What a child reports back; plain data so that it crosses a pipe as bytes.
 struct ChildReport {
@@ -45,22 +33,18 @@ struct ChildOutcome {
     ChildReport Report;
 };
 
-// A registry file with one small CCD as the active one, in a fresh folder to be used as
-// XDG_CONFIG_HOME. The folder is removed with the object.
-class TinyCameraHome {
+// A configuration folder (XDG_CONFIG_HOME) with one small CCD as the active one; removed
+// with the object.
+class TinyCameraHome : public brantis::testing::CameraHome {
 public:
     TinyCameraHome(uint16_t serialSize, uint16_t parallelSize);
-    ~TinyCameraHome();
-    const std::string &Path() const { return Folder; }
-
-private:
-    std::string Folder;
+    std::string Path() const { return Folder().string(); }
 };
 
 // Forks; the child sets `environment`, loads the simulator variant, runs `body` and sends its
 // report. The child is killed once `deadline` has passed.
 ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
-                        const std::function<ChildReport(const KevraExports &)> &body,
+                        const std::function<ChildReport(const kevra::Library &)> &body,
                         std::chrono::milliseconds deadline);
 
 // A child that runs `body` like RunInChild and then stays alive, holding whatever the body
@@ -69,7 +53,7 @@ ChildOutcome RunInChild(const std::map<std::string, std::string> &environment,
 class LingeringChild {
 public:
     LingeringChild(const std::map<std::string, std::string> &environment,
-                   const std::function<ChildReport(const KevraExports &)> &body);
+                   const std::function<ChildReport(const kevra::Library &)> &body);
     ~LingeringChild(); // lets go of the child and waits for it
     LingeringChild(const LingeringChild &) = delete;
     LingeringChild &operator=(const LingeringChild &) = delete;

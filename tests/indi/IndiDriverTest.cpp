@@ -429,13 +429,13 @@ TEST_F(BrantisCcdTest, NoStoredConfigurationSaysWhatToRun) {
 TEST_F(BrantisCcdTest, CameraUsedByAnotherProgramIsRefusedUntilItLetsGo) {
     StartServer(Brantis);
     // This test process takes the simulated card first, as another program would.
-    ASSERT_TRUE(e2e::Kevra().kevra_init()) << "error " << e2e::Kevra().error_code();
+    ASSERT_TRUE(e2e::Kevra().pl_kevra_init()) << "error " << e2e::Kevra().pl_error_code();
     EXPECT_EQ(ConnectDevice(), IPS_ALERT);
     EXPECT_TRUE(client_->MessageContains("error 119 (c0_cam_reserved)"));
     EXPECT_TRUE(client_->MessageContains("in use by process"));
     EXPECT_TRUE(client_->MessageContains("in use by another program"));
 
-    ASSERT_TRUE(e2e::Kevra().kevra_uninit());
+    ASSERT_TRUE(e2e::Kevra().pl_kevra_uninit());
     client_->SetSwitch("CONNECTION", "CONNECT");
     EXPECT_TRUE(client_->WaitForState("CONNECTION", IPS_OK, StartLimit));
 }

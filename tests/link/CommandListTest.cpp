@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Entry(opReadoutSpeed, 37), Entry(opClear), Entry(opPreflash, 7),
                           Entry(opShutterOpen), Entry(opShutterClose)},
                          FixtureReadout, ListEnd})}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 struct EncodingCase {
     uint32_t ExposureTime; // milliseconds
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceState.ParallelCount = 37; // 5 + 74 = 79
                   },
                   0, 0, 0}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 TEST_F(LinkTest, PrepareAcquisitionSendsOnlyTheMppCommandsItNeeds) {
     const struct {
@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseShutter,
                       {Hc(hcBeginList), Entry(opShutterClose), Entry(opEnd), Hc(hcRunList)},
                       true}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 TEST_F(LinkTest, ListCutShortByTimeoutIsNeverRun) {
     // The DSP stops taking words after the fourth entry.

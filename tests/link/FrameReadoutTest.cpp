@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     165,
                     0,
                     100}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 TEST_F(ReadoutTest, NoFrameBufferRaises15WithoutReading) {
     SequenceState.FrameBuffer = nullptr;

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransmitCase{"EntryParameterModulo65536",
                      [] { SendListCommand(opSerialRead, 65536 + 5); },
                      {0x00, 0x05, opSerialRead}}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 TEST_F(LinkTest, EveryWaitPollsItsOwnRegisterBeforeWriting) {
     // Transmit register full twice, then empty.
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"StartJustBeforeCounterWrap", 10, 0xFFFFFFFB, 1, 0, 125, 11},
                       WaitCase{"StartOnLastMillisecondBeforeWrap", 10, 0xFFFFFFFF, 1, 0, 125, 11},
                       WaitCase{"LongestTimeout", 65535, 0xFFFF0000, 1000, 0, 125, 66}),
-    [](const auto &info) { return info.param.Name; });
+    [](const auto &test) { return test.param.Name; });
 
 TEST_F(LinkTest, TimeoutIsRaisedAsCamTimeoutWithItsMessage) {
     ports.SetSteadyValue(Port(RegCvr), CvrHc); // the DSP never takes the command

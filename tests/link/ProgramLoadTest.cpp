@@ -3,6 +3,7 @@
 #include "LinkFixture.h"
 
 #include "BrantisDSPCode.h"
+#include "DSPProgramImages.h"
 
 #include <gmock/gmock.h>
 
@@ -14,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<TrafficEvent> ProgramWordsOf(const DSPProgramImage &image) {
+std::vector<TrafficEvent> ProgramWordsOf(const firmware::ProgramImage &image) {
     std::vector<TrafficEvent> words;
     for (size_t i = 0; i + 2 < image.ByteCount; i += 3)
         words.push_back(ProgramWord(uint32_t{image.Bytes[i]} << 16 |
@@ -74,7 +75,7 @@ TEST_F(LinkTest, LoadTimesOutWhenTheDspTakesNoWord) {
 struct ProgramChoiceCase {
     uint16_t AdcSpeed;
     uint16_t AdcBits;
-    const DSPProgramImage *Image; // null: no program for the pair
+    char Image; // DSPProgram<Image>; 0: no program for the pair
     size_t Words;
     uint8_t AdcRegister;
 };
@@ -90,31 +91,31 @@ TEST_P(ProgramChoiceTest, ConverterSettingsPickImageAndAdcRegister) {
     const ProgramChoiceCase &c = GetParam();
     CameraSetup.AdcSpeed = c.AdcSpeed;
     CameraSetup.AdcBits = c.AdcBits;
-    if (c.Image == nullptr) {
+    if (c.Image == 0) {
         EXPECT_EQ(ErrorCodeOf(InitController), 170);
         EXPECT_TRUE(ports.Accesses().empty()) << "the card was touched";
         return;
     }
-    EXPECT_EQ(c.Image->ByteCount, c.Words * 3);
+    const firmware::ProgramImage *image = firmware::EmbeddedProgram(c.Image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->ByteCount, c.Words * 3);
     InitController();
     const auto events = Traffic();
     EXPECT_THAT(OfKinds(events, {TrafficKind::ProgramWord}),
-                ElementsAreArray(ProgramWordsOf(*c.Image)));
+                ElementsAreArray(ProgramWordsOf(*image)));
     EXPECT_THAT(OfKinds(events, {TrafficKind::Adc}), ElementsAre(AdcWrite(c.AdcRegister)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, ProgramChoiceTest,
-                         ::testing::Values(ProgramChoiceCase{0, 16, &DSPProgramA, 499, 0x3F},
-                                           ProgramChoiceCase{1, 14, &DSPProgramB, 494, 0xFF},
-                                           ProgramChoiceCase{2, 12, &DSPProgramC, 483, 0x20},
-                                           ProgramChoiceCase{2, 14, &DSPProgramC, 483, 0x20},
-                                           ProgramChoiceCase{2, 16, &DSPProgramD, 486, 0x20},
-                                           ProgramChoiceCase{3, 12, &DSPProgramE, 500, 0x05},
-                                           ProgramChoiceCase{0, 14, nullptr, 0, 0},
-                                           ProgramChoiceCase{1, 16, nullptr, 0, 0},
-                                           ProgramChoiceCase{2, 10, nullptr, 0, 0},
-                                           ProgramChoiceCase{3, 14, nullptr, 0, 0},
-                                           ProgramChoiceCase{4, 12, nullptr, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Converter, ProgramChoiceTest,
+    ::testing::Values(ProgramChoiceCase{0, 16, 'A', 499, 0x3F},
+                      ProgramChoiceCase{1, 14, 'B', 494, 0xFF},
+                      ProgramChoiceCase{2, 12, 'C', 483, 0x20},
+                      ProgramChoiceCase{2, 14, 'C', 483, 0x20},
+                      ProgramChoiceCase{2, 16, 'D', 486, 0x20},
+                      ProgramChoiceCase{3, 12, 'E', 500, 0x05}, ProgramChoiceCase{0, 14, 0, 0, 0},
+                      ProgramChoiceCase{1, 16, 0, 0, 0}, ProgramChoiceCase{2, 10, 0, 0, 0},
+                      ProgramChoiceCase{3, 14, 0, 0, 0}, ProgramChoiceCase{4, 12, 0, 0, 0}));
 
 TEST_F(LinkTest, InitControllerConfiguresTheBootedProgramInOrder) {
     CameraSetup.ParallelDelay = 42;

@@ -1,6 +1,7 @@
 // Tests of the registry file store: sessions, commits, names, the atomic replacement of the
 // file and where the current user's file lives.
 #include "FileRegistry.h"
+#include "ConfigurationKey.h"
 #include "RegistryFileParser.h"
 #include "RegistryTestText.h"
 #include "RegistryTree.h"
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kConfigKey = "\\Software\\Corvane\\Brantis Configuration";
+constexpr const char *kConfigKey = ConfigurationKeyPath;
 
 std::string ReadBytes(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);

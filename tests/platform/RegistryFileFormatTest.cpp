@@ -1,5 +1,6 @@
 // Tests of the registry file reader and writer: regedit's own files, REGEDIT4 8-bit files,
 // round trips of every value type and of awkward names, damaged files.
+#include "ConfigurationKey.h"
 #include "RegistryFileParser.h"
 #include "RegistryFileWriter.h"
 #include "RegistryTestText.h"
@@ -63,7 +64,7 @@ const std::u16string kRegeditExport =
     u"\"Elsewhere\"=dword:00000001\r\n"
     u"\r\n";
 
-constexpr const char *kConfig = "\\Software\\Corvane\\Brantis Configuration";
+constexpr const char *kConfig = ConfigurationKeyPath; // as the export above spells it
 
 TEST(RegistryFileParser, ReadsRegeditsOwnUnicodeExport) {
     const RegistryNode root = ParseRegistryFile(Utf16LeFile(kRegeditExport)).root;

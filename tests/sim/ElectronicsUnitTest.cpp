@@ -1,10 +1,13 @@
 // The electronics unit's registers as the DSP reaches them: the stalls that pace the
 // firmware, the converter's pacing and resolution, the FIFO path, CARD_STATUS, reset
 // values and the external RAM.
+#include "ConverterOptions.h"
 #include "RampScene.h"
 #include "UnitBench.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -48,8 +51,12 @@ TEST_F(ElectronicsUnitTest, StallingRegistersHoldTheWriteForTheOperationsTime) {
 }
 
 TEST_F(ElectronicsUnitTest, ConverterIsPacedByTheCardsAdcRegister) {
-    const std::pair<uint8_t, double> clocks[] = {
-        {0x3F, 25.0}, {0xFF, 20.0}, {0x20, 5.0}, {0x05, 2.0}, {0x11, 25.0}};
+    // Each converter's value, and one that selects no clock: the slowest then.
+    std::vector<std::pair<uint8_t, double>> clocks; // register value, microseconds a pixel
+    for (const brantis::ConverterOption &option : brantis::ConverterOptions)
+        clocks.emplace_back(option.AdcRegister, option.PixelTimeNs / 1000.0);
+    ASSERT_EQ(brantis::FindConverterClock(0x11), nullptr);
+    clocks.emplace_back(0x11, brantis::SlowestPixelTimeNs() / 1000.0);
     for (const auto &[adcRegister, pixelTime] : clocks) {
         bench.card.Write(0x220 + card::Adc, adcRegister);
         bench.Write(io::TimerMs, 1); // the converter has long been idle

@@ -4,6 +4,7 @@
 #include "CardState.h"
 #include "RegistryGeometry.h"
 
+#include <ConfigurationKey.h>
 #include <PortIO.h>
 #include <Registry.h>
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace sim;
 
-const char *const Key = "\\Software\\Corvane\\Brantis Configuration";
+const char *const Key = platform::ConfigurationKeyPath;
 
 class SimulatedPortsTest : public ::testing::Test {
 protected:
@@ -79,6 +80,32 @@ TEST_F(SimulatedPortsTest, ActiveCcdGeometryComesFromTheRegistry) {
     problem.clear();
     EXPECT_FALSE(ReadActiveCcdGeometry(problem));
     EXPECT_NE(problem.find("unusable"), std::string::npos);
+}
+
+// The simulator's head must be the CCD the driver loads, so it names it by the driver's rule.
+TEST_F(SimulatedPortsTest, ActiveCcdIsTheOneTheDriverTakes) {
+    const auto store = [](const std::string &activeCCD, const std::string &extraKey = "") {
+        auto registry = platform::OpenCurrentUserRegistry();
+        if (!extraKey.empty())
+            registry->OpenKey(std::string(Key) + "\\" + extraKey, true)
+                ->WriteDword("SerialSize", 64);
+        registry->OpenKey(Key, true)->WriteString("ActiveCCD", activeCCD);
+        registry->Commit();
+    };
+    std::string problem;
+    // Stored longer than 16 bytes: the driver keeps the first 16 and reads that subkey.
+    Configure("ABCDEFGHIJKLMNOP", CcdGeometry{100, 80, 2, 3});
+    store("ABCDEFGHIJKLMNOPQRST");
+    const auto geometry = ReadActiveCcdGeometry(problem);
+    ASSERT_TRUE(geometry) << problem;
+    EXPECT_EQ(*geometry, (CcdGeometry{100, 80, 2, 3}));
+
+    // A backslash would reach a key further down: no CCD has such a name.
+    Configure("KAF", CcdGeometry{200, 100, 0, 0});
+    store("KAF\\1400", "KAF\\1400");
+    problem.clear();
+    EXPECT_FALSE(ReadActiveCcdGeometry(problem));
+    EXPECT_NE(problem.find("no definition"), std::string::npos) << problem;
 }
 
 TEST_F(SimulatedPortsTest, CardStateIsSharedWithOtherProcessesThroughTheStateFile) {

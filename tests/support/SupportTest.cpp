@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {TrafficKind::Malformed, 14, 2}}},
         DecodeCase{
             "HostCommandWithoutHcIsMalformed", {W(9, 28)}, {{TrafficKind::Malformed, 9, 28}}}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    [](const auto &test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace brantis::testing

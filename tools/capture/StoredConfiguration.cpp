@@ -1,7 +1,7 @@
 // Reading the stored camera configuration, the key the configuration program writes.
 #include "StoredConfiguration.h"
 
-#include "KevraBrantisCode.h"
+#include "ConfigurationKey.h"
 #include "Registry.h"
 
 #include <algorithm>
@@ -23,18 +23,19 @@ std::unique_ptr<platform::RegistryKey> OpenKey(const std::string &path) {
 } // namespace
 
 bool ConfigurationStored() {
-    return OpenKey(brantis::ConfigurationKeyPath) != nullptr;
+    return OpenKey(platform::ConfigurationKeyPath) != nullptr;
 }
 
 std::optional<uint32_t> ConfiguredCardAddress() {
-    const auto key = OpenKey(brantis::ConfigurationKeyPath);
+    const auto key = OpenKey(platform::ConfigurationKeyPath);
     return key ? key->ReadDword("Address") : std::nullopt;
 }
 
 std::optional<uint32_t> RowShiftMicroseconds(const std::string &ccdName) {
-    if (ccdName.empty() || ccdName.find('\\') != std::string::npos)
+    const std::optional<std::string> path = platform::CCDKeyPath(ccdName);
+    if (ccdName.empty() || !path)
         return std::nullopt;
-    const auto key = OpenKey(std::string(brantis::ConfigurationKeyPath) + "\\" + ccdName);
+    const auto key = OpenKey(*path);
     if (!key)
         return std::nullopt;
     const uint32_t states = key->ReadDword("ParallelStates").value_or(0) & 0xFFFF;

@@ -5,6 +5,7 @@
 #include "BrantisConfigExceptions.h"
 #include "BrantisConfigSystem.h"
 
+#include "ConfigurationKey.h"
 #include "Registry.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include <string>
 
 namespace {
-constexpr const char *KeyPath = "\\Software\\Corvane\\Brantis Configuration";
+constexpr const char *KeyPath = platform::ConfigurationKeyPath;
 
 constexpr const char *Usage =
     "Usage: brantis-config-defaults [--if-missing | --replace]\n"

@@ -179,19 +179,19 @@ std::uint64_t Impl::readL(unsigned lll) {
     case 5:
         return readAcc48(r.b);
     case 6: { // AB: A to X:, B to Y:, each limited as a 24-bit value
-        const std::uint64_t hi = readAcc24(r.a);
-        return (hi << 24) | readAcc24(r.b);
+        const std::uint64_t high = readAcc24(r.a);
+        return (high << 24) | readAcc24(r.b);
     }
     default: {
-        const std::uint64_t hi = readAcc24(r.b);
-        return (hi << 24) | readAcc24(r.a);
+        const std::uint64_t high = readAcc24(r.b);
+        return (high << 24) | readAcc24(r.a);
     }
     }
 }
 
 void Impl::writeL(unsigned lll, std::uint64_t v) {
-    const Word hi = static_cast<Word>(v >> 24) & 0xFFFFFF;
-    const Word lo = static_cast<Word>(v) & 0xFFFFFF;
+    const Word high = static_cast<Word>(v >> 24) & 0xFFFFFF;
+    const Word low = static_cast<Word>(v) & 0xFFFFFF;
     switch (lll & 7) {
     case 0:
     case 1: { // A10/B10: A2 unchanged
@@ -200,24 +200,24 @@ void Impl::writeL(unsigned lll, std::uint64_t v) {
         return;
     }
     case 2:
-        r.x1 = hi;
-        r.x0 = lo;
+        r.x1 = high;
+        r.x0 = low;
         return;
     case 3:
-        r.y1 = hi;
-        r.y0 = lo;
+        r.y1 = high;
+        r.y0 = low;
         return;
     case 4:
     case 5:
         acc(lll & 1) = sext48(static_cast<std::int64_t>(v));
         return;
     case 6:
-        r.a = accFrom24(hi);
-        r.b = accFrom24(lo);
+        r.a = accFrom24(high);
+        r.b = accFrom24(low);
         return;
     default:
-        r.b = accFrom24(hi);
-        r.a = accFrom24(lo);
+        r.b = accFrom24(high);
+        r.a = accFrom24(low);
         return;
     }
 }
