@@ -2,7 +2,6 @@
 #include "ElectronicsUnit.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace sim {
 
@@ -36,8 +35,15 @@ uint32_t PixelTimeMicroseconds(uint8_t adcRegister) {
 }
 
 ElectronicsUnit::ElectronicsUnit(CameraHead &head, PellixCard &card)
-    : head_(head), card_(card), externalX_(ExternalRamEnd - ExternalRamStart),
-      externalY_(ExternalRamEnd - ExternalRamStart) {}
+    : head_(head), card_(card), scene_(head.TheScene()), response_(scene_.Response()),
+      externalX_(ExternalRamEnd - ExternalRamStart), externalY_(ExternalRamEnd - ExternalRamStart) {
+}
+
+namespace {
+double LargestCode(uint32_t bits) {
+    return static_cast<double>((1u << bits) - 1);
+}
+} // namespace
 
 void ElectronicsUnit::Reset(uint64_t clock) {
     head_.SetShutter(false, Seconds(clock));
@@ -46,6 +52,7 @@ void ElectronicsUnit::Reset(uint64_t clock) {
     mpp_ = 0;
     serialBin_ = 1;
     adcBits_ = 16;
+    largestCode_ = LargestCode(adcBits_);
     pclkStates_ = 6;
     pclkDelay_ = 42;
     videoSpeed_ = 0;
@@ -57,26 +64,31 @@ uint64_t ElectronicsUnit::RowClocks(uint64_t rows) const {
     return rows * rowMicroseconds * DspClocksPerMicrosecond;
 }
 
-uint32_t ElectronicsUnit::Convert() {
+void ElectronicsUnit::LookUpPixelTime(uint8_t adcRegister) {
+    pixelTimeRegister_ = adcRegister;
+    pixelClocks_ = uint64_t{PixelTimeMicroseconds(adcRegister)} * DspClocksPerMicrosecond;
+}
+
+inline uint32_t ElectronicsUnit::Convert() {
     const uint32_t position = head_.SerialPosition();
     const double charge = head_.ReadPixels(serialBin_);
     if (!preampOn_) {
         return 0;
     }
-    const ConverterResponse response = head_.TheScene().Response();
-    const double code = response.biasCode + charge / response.electronsPerCode +
-                        head_.TheScene().ConverterNoise(position);
-    const double largest = static_cast<double>((1u << adcBits_) - 1);
-    return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
+    const double code =
+        response_.biasCode + charge / response_.electronsPerCode + scene_.ConverterNoise(position);
+    return RoundToCode(code, largestCode_);
 }
 
-uint32_t ElectronicsUnit::ReadConverter(dsp56k::BusCycle &cycle) {
-    // The converter completes one pixel time after its previous read, or at once.
-    const uint64_t pixelClocks =
-        uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
-    const uint64_t done = std::max(cycle.clock, adcReady_);
-    cycle.waitClocks += done - cycle.clock;
-    adcReady_ = done + pixelClocks;
+inline uint32_t ElectronicsUnit::ReadConverter(uint64_t clock, uint64_t &waitClocks) {
+    // The converter completes one pixel time after its previous read, or at once. The PC may
+    // change the card's ADC register between any two reads.
+    if (card_.AdcRegister() != pixelTimeRegister_) {
+        LookUpPixelTime(card_.AdcRegister());
+    }
+    const uint64_t done = std::max(clock, adcReady_);
+    waitClocks += done - clock;
+    adcReady_ = done + pixelClocks_;
     return Convert();
 }
 
@@ -87,10 +99,10 @@ dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t add
     switch (address) {
     case io::AdcRead:
         return {.read = [](void *unit, uint64_t clock) -> dsp56k::IoRead {
-                    dsp56k::BusCycle cycle{clock, 0};
+                    uint64_t waitClocks = 0;
                     const uint32_t code =
-                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
-                    return {code, cycle.waitClocks};
+                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(clock, waitClocks);
+                    return {code, waitClocks};
                 },
                 .device = this};
     case io::FifoData:
@@ -114,7 +126,7 @@ dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k
     }
     switch (address) {
     case io::AdcRead:
-        return ReadConverter(cycle);
+        return ReadConverter(cycle.clock, cycle.waitClocks);
     case io::CardStatus: {
         uint32_t status = 0;
         status |= card_.GateOpen() ? io::CardGateOpen : 0;
@@ -169,6 +181,7 @@ void ElectronicsUnit::WriteRegister(uint16_t address, uint32_t value, dsp56k::Bu
         break;
     case io::AdcMode:
         adcBits_ = (value == 12 || value == 14) ? value : 16;
+        largestCode_ = LargestCode(adcBits_);
         break;
     case io::VideoSpeed:
         videoSpeed_ = value;

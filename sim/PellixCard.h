@@ -59,9 +59,18 @@ public:
     uint8_t Read(uint16_t port);
     void Write(uint16_t port, uint8_t value);
     uint16_t ReadFifoWord(); // a 16-bit read of the FIFO data port
+    // `count` 16-bit reads of the FIFO data port at once, stored as ReadWords() stores them.
+    void ReadFifoWords(void *destination, uint32_t count);
 
     // The unit's side of the cable.
-    void PushPixel(uint16_t word); // ignored while control-register bit 0 holds the FIFO
+    // Ignored while control-register bit 0 holds the FIFO. The cable hears of a push only when
+    // it changed the status register (see PixelFifo::Push).
+    void PushPixel(uint16_t word) {
+        if ((control_ & card::ControlFifoRun) && pixelsSinceReset_++ < pixelLimit_ &&
+            fifo_.Push(word)) {
+            cable_.FifoStatusChanged();
+        }
+    }
     // Injected fault: words pushed after the first `words` since the last FIFO reset are lost.
     void LimitPixelsPerFill(uint32_t words) { pixelLimit_ = words; }
     bool GateOpen() const;

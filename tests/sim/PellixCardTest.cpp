@@ -15,9 +15,11 @@ public:
     uint8_t HostRead(unsigned reg) override { return static_cast<uint8_t>(0x40 + reg); }
     void HostWrite(unsigned reg, uint8_t value) override { writes.push_back({reg, value}); }
     void SetDspReset(bool held) override { resetLine.push_back(held); }
+    void FifoStatusChanged() override { ++statusChanges; }
 
     std::vector<std::pair<unsigned, uint8_t>> writes;
     std::vector<bool> resetLine;
+    int statusChanges = 0;
 };
 
 constexpr uint16_t Base = 0x220;
@@ -78,6 +80,40 @@ TEST_F(PellixCardTest, OverflowLosesTheWordAndStaysReportedUntilFifoReset) {
     card.Write(Base + card::Control, card::ControlDspRun); // bit 0 low: reset
     RunFifo();
     EXPECT_EQ(Status() & 0xE0, 0x80 | 0x20);
+}
+
+TEST_F(PellixCardTest, CableHearsOfAPushExactlyWhenTheStatusRegisterChanged) {
+    RunFifo();
+    for (uint32_t i = 0; i < PixelFifo::Capacity + 2; ++i) {
+        const uint8_t before = card.FifoStatus();
+        const int heard = cable.statusChanges;
+        card.PushPixel(static_cast<uint16_t>(i));
+        ASSERT_EQ(cable.statusChanges - heard, card.FifoStatus() != before ? 1 : 0) << i;
+    }
+}
+
+TEST_F(PellixCardTest, BlockReadsGiveWhatWordReadsGiveAcrossTheRingsEnd) {
+    PellixCard words(cable, CardState{});
+    for (PellixCard *c : {&card, &words}) {
+        c->Write(Base + card::Control, card::ControlFifoRun | card::ControlDspRun);
+        for (uint32_t i = 0; i < 3000; ++i) {
+            c->PushPixel(static_cast<uint16_t>(i));
+        }
+        std::vector<uint16_t> drained(2000);
+        c->ReadFifoWords(drained.data(), 2000); // the oldest word moves to index 2000
+        for (uint32_t i = 0; i < 2500; ++i) {
+            c->PushPixel(static_cast<uint16_t>(10000 + i)); // wraps past the ring's end
+        }
+    }
+    // 3500 waiting; read 3600: the last 100 repeat the output latch, as word reads do.
+    std::vector<uint8_t> block(2 * 3600 + 1);
+    card.ReadFifoWords(block.data() + 1, 3600); // unaligned, as the port layer allows
+    for (uint32_t i = 0; i < 3600; ++i) {
+        const uint16_t word = words.ReadFifoWord();
+        ASSERT_EQ(block[1 + 2 * i] | block[2 + 2 * i] << 8, word) << i;
+    }
+    EXPECT_EQ(card.Fifo().Count(), 0u);
+    EXPECT_EQ(card.ReadFifoWord(), words.ReadFifoWord()) << "the latch holds the same word";
 }
 
 TEST_F(PellixCardTest, FifoHeldEmptyWhileControlBitZeroIsLow) {
