@@ -10,7 +10,15 @@ namespace sim {
 CameraHead::CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells)
     : geometry_(geometry), scene_(std::move(scene)), wells_(wells),
       area_(geometry.SerialLength(), geometry.parallelSize), serial_(geometry.SerialLength()) {
+    RefillDrainedArea();
+}
+
+void CameraHead::RefillDrainedArea() {
+    if (!areaEmpty_ && !scene_->RefillSetsEveryPixel()) {
+        area_.Clear();
+    }
     scene_->Refill(area_);
+    areaEmpty_ = scene_->RefillAddsNothing();
 }
 
 void CameraHead::Accrue(double now) {
@@ -39,6 +47,7 @@ void CameraHead::CollectCharge(double now) {
     Accrue(now);
     if (!converted_ && pending_.seconds > 0) {
         scene_->Integrate(area_, pending_);
+        areaEmpty_ = false;
         LimitToFullWell();
     }
     pending_ = {};
@@ -48,8 +57,8 @@ void CameraHead::CollectCharge(double now) {
 
 void CameraHead::DrainCharge(double now) {
     Accrue(now);
-    if (!converted_ && pending_.seconds > 0) {
-        scene_->Drain(area_, pending_);
+    if (!converted_ && pending_.seconds > 0 && scene_->Drain(area_, pending_)) {
+        areaEmpty_ = false;
     }
     pending_ = {};
     converted_ = false;
@@ -102,6 +111,7 @@ void CameraHead::LimitToFullWell() {
 void CameraHead::RowLeft() {
     if (++rowsLeft_ >= geometry_.parallelSize) {
         scene_->Refill(area_);
+        areaEmpty_ = areaEmpty_ && scene_->RefillAddsNothing();
         rowsLeft_ = 0;
     }
 }
@@ -140,10 +150,7 @@ void CameraHead::DumpRows(uint32_t rows, double now) {
         // charge collected is never seen, and each area's last row refills an empty one.
         DrainCharge(now);
         for (uint32_t areas = rows / area_.Height(); areas > 0; --areas) {
-            if (!scene_->RefillSetsEveryPixel()) {
-                area_.Clear();
-            }
-            scene_->Refill(area_);
+            RefillDrainedArea();
         }
         return;
     }
@@ -162,11 +169,8 @@ void CameraHead::Clear(double now) {
     Accrue(now);
     pending_ = {};
     CollectCharge(now);
-    if (!scene_->RefillSetsEveryPixel()) {
-        area_.Clear();
-    }
     std::fill(serial_.begin(), serial_.end(), 0.0f);
-    scene_->Refill(area_);
+    RefillDrainedArea();
     rowsLeft_ = 0;
 }
 

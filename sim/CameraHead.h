@@ -77,6 +77,8 @@ private:
     void CollectCharge(double now);
     // The same for a stretch whose charge drains before anything sees it.
     void DrainCharge(double now);
+    // The whole area has drained: empty, then the scene's refill.
+    void RefillDrainedArea();
     void LimitToFullWell();
     void RowLeft();
     float ClockOutPixel() {
@@ -101,6 +103,7 @@ private:
     bool shutterOpen_ = false;
     bool preflashLit_ = false;
     bool converted_ = false; // pixels were read since the last parallel movement
+    bool areaEmpty_ = true;  // the area holds no charge at all (spares emptying it again)
     double lastTime_ = 0;
     Integration pending_;
 };

@@ -52,11 +52,12 @@ namespace sim {
 
 // The shot noise's deviates are drawn as Integrate draws them, one row at a time, and nothing
 // else is done with them.
-void CcdScene::Drain(ChargeImage &area, const Integration &) {
+bool CcdScene::Drain(ChargeImage &area, const Integration &) {
     const uint32_t rows = std::min(area.Height(), geometry_.parallelSize);
     for (uint32_t row = 0; row < rows; ++row) {
-        noise_.FillNormal(deviates_.data(), geometry_.serialSize);
+        noise_.SkipNormal(geometry_.serialSize);
     }
+    return false;
 }
 
 } // namespace sim

@@ -16,8 +16,9 @@ namespace sim {
 class CcdScene : public Scene {
 public:
     void Refill(ChargeImage &) override {} // an empty CCD stays empty
+    bool RefillAddsNothing() const override { return true; }
     void Integrate(ChargeImage &area, const Integration &interval) override;
-    void Drain(ChargeImage &area, const Integration &interval) override;
+    bool Drain(ChargeImage &area, const Integration &interval) override;
     ConverterResponse Response() const override { return parameters_.response; }
 
 protected:

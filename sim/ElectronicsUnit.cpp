@@ -92,6 +92,46 @@ inline uint32_t ElectronicsUnit::ReadConverter(uint64_t clock, uint64_t &waitClo
     return Convert();
 }
 
+// Each pass as the two registers' handlers make it: the read waits for the converter and
+// converts, the write pushes the code, and the FIFO does not stall. A pass that changes the FIFO's
+// flags is the last: whoever watches them (the cable) may have stopped the run there.
+void ElectronicsUnit::ConvertToFifo(dsp56k::IoCopyLoop &loop) {
+    if (card_.AdcRegister() != pixelTimeRegister_) {
+        LookUpPixelTime(card_.AdcRegister());
+    }
+    uint64_t clock = loop.clock;
+    uint32_t passes = 0;
+    while (passes < loop.passes) {
+        const uint64_t converted = std::max(clock, adcReady_);
+        const uint64_t end = converted + loop.readClocks + loop.writeClocks;
+        if (end >= loop.until) {
+            break;
+        }
+        adcReady_ = converted + pixelClocks_;
+        loop.last = Convert() & WordMask;
+        clock = end;
+        ++passes;
+        if (card_.PushPixel(static_cast<uint16_t>(loop.last))) {
+            break;
+        }
+    }
+    loop.clock = clock;
+    loop.passes = passes;
+}
+
+dsp56k::IoCopy ElectronicsUnit::ioCopy(dsp56k::Space fromSpace, uint16_t from,
+                                       dsp56k::Space toSpace, uint16_t to) {
+    if (fromSpace != dsp56k::Space::Y || from != io::AdcRead || toSpace != dsp56k::Space::Y ||
+        to != io::FifoData) {
+        return {};
+    }
+    return {.run =
+                [](void *unit, dsp56k::IoCopyLoop &loop) {
+                    static_cast<ElectronicsUnit *>(unit)->ConvertToFifo(loop);
+                },
+            .device = this};
+}
+
 dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t address) {
     if (space != dsp56k::Space::Y) {
         return {};

@@ -69,6 +69,9 @@ public:
                dsp56k::BusCycle &cycle) override;
     // The readout loop's two registers, the converter and the FIFO, reached without read()/write().
     dsp56k::IoHandlers ioHandlers(dsp56k::Space space, uint16_t address) override;
+    // The readout loop, converter to FIFO, run a row's pixels at a time.
+    dsp56k::IoCopy ioCopy(dsp56k::Space fromSpace, uint16_t from, dsp56k::Space toSpace,
+                          uint16_t to) override;
 
     // The DSP's reset (from the card, or power-up): registers to their reset values.
     // The charge in the CCD is kept.
@@ -89,6 +92,7 @@ private:
     uint32_t Convert();
     // AdcRead at `clock`: waits for the pixel (wait clocks added to `waitClocks`), converts it.
     uint32_t ReadConverter(uint64_t clock, uint64_t &waitClocks);
+    void ConvertToFifo(dsp56k::IoCopyLoop &loop); // passes of AdcRead, then FifoData
     void LookUpPixelTime(uint8_t adcRegister);
     void WriteRegister(uint16_t address, uint32_t value, dsp56k::BusCycle &cycle);
 

@@ -64,12 +64,14 @@ public:
 
     // The unit's side of the cable.
     // Ignored while control-register bit 0 holds the FIFO. The cable hears of a push only when
-    // it changed the status register (see PixelFifo::Push).
-    void PushPixel(uint16_t word) {
+    // it changed the status register (see PixelFifo::Push); so does the caller (true).
+    bool PushPixel(uint16_t word) {
         if ((control_ & card::ControlFifoRun) && pixelsSinceReset_++ < pixelLimit_ &&
             fifo_.Push(word)) {
             cable_.FifoStatusChanged();
+            return true;
         }
+        return false;
     }
     // Injected fault: words pushed after the first `words` since the last FIFO reset are lost.
     void LimitPixelsPerFill(uint32_t words) { pixelLimit_ = words; }

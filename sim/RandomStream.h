@@ -51,6 +51,20 @@ public:
         }
     }
 
+    // Moves the stream on as FillNormal(out, count) would, without the deviates: the rare
+    // draws outside the layers take what they take, the rest only a compare.
+    void SkipNormal(size_t count) {
+        size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            const uint64_t bits = Bits();
+            SkipFloatNormal(static_cast<uint32_t>(bits));
+            SkipFloatNormal(static_cast<uint32_t>(bits >> 32));
+        }
+        if (i < count) {
+            SkipFloatNormal(static_cast<uint32_t>(Bits()));
+        }
+    }
+
 private:
     // 256 layers of equal area under exp(-x^2/2): edge[i] is layer i's right edge (edge[0]
     // the base layer's equivalent width), inner[i] = edge[i + 1] / edge[i] the part of it
@@ -60,6 +74,9 @@ private:
         double inner[256];
         float edgeSingle[256]; // the same in single precision
         float innerSingle[256];
+        // FloatNormal's test in integers: |k| * 2^-23 < innerSingle[i] exactly when
+        // |k| < innerSteps[i] (k a 24-bit integer, so the product is exact).
+        int32_t innerSteps[256];
     };
     static const Ziggurat &Tables();
     static uint64_t Rotate(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
@@ -72,6 +89,14 @@ private:
             return u * zig_->edgeSingle[layer];
         }
         return static_cast<float>(NormalOutside(layer, u));
+    }
+
+    void SkipFloatNormal(uint32_t bits) {
+        const unsigned layer = bits & 0xFF;
+        const int32_t k = static_cast<int32_t>(bits) >> 8;
+        if ((k < 0 ? -k : k) >= zig_->innerSteps[layer]) {
+            NormalOutside(layer, static_cast<float>(k) * 0x1p-23f);
+        }
     }
 
     uint64_t state_[4];

@@ -34,15 +34,17 @@ public:
     // The image area has just been emptied (cleared, or every row has left it).
     virtual void Refill(ChargeImage &area) = 0;
     // True when Refill writes every pixel of the area, so that the head need not empty it
-    // before.
+    // before; true when it adds no charge at all, so that an empty area stays empty.
     virtual bool RefillSetsEveryPixel() const { return false; }
+    virtual bool RefillAddsNothing() const { return false; }
     // Adds the charge collected in `interval`; the head applies the full well afterwards.
     virtual void Integrate(ChargeImage &area, const Integration &interval) = 0;
     // The charge of `interval` drains before anything sees it (a clear dumps every row): the
     // area's charge no longer matters, only what the scene itself keeps (its random
-    // sequence goes on as Integrate would have moved it).
-    virtual void Drain(ChargeImage &area, const Integration &interval) {
+    // sequence goes on as Integrate would have moved it). False when the area was left alone.
+    virtual bool Drain(ChargeImage &area, const Integration &interval) {
         Integrate(area, interval);
+        return true;
     }
     // Fixed for the scene's life: the unit looks it up once.
     virtual ConverterResponse Response() const = 0;
