@@ -94,25 +94,69 @@ inline uint32_t ElectronicsUnit::ReadConverter(uint64_t clock, uint64_t &waitClo
 
 // Each pass as the two registers' handlers make it: the read waits for the converter and
 // converts, the write pushes the code, and the FIFO does not stall. A pass that changes the FIFO's
-// flags is the last: whoever watches them (the cable) may have stopped the run there.
+// flags is the last: whoever watches them (the cable) may have stopped the run there. The passes
+// go in chunks that end before that one at the latest: their times first, then the charges and
+// the noise in pixel order, then the arithmetic over the whole chunk, then the pushes.
 void ElectronicsUnit::ConvertToFifo(dsp56k::IoCopyLoop &loop) {
     if (card_.AdcRegister() != pixelTimeRegister_) {
         LookUpPixelTime(card_.AdcRegister());
     }
+    constexpr uint32_t Chunk = 256;
+    double charge[Chunk];
+    double noise[Chunk];
+    uint16_t code[Chunk];
+    const uint64_t passClocks = loop.readClocks + loop.writeClocks;
     uint64_t clock = loop.clock;
     uint32_t passes = 0;
     while (passes < loop.passes) {
-        const uint64_t converted = std::max(clock, adcReady_);
-        const uint64_t end = converted + loop.readClocks + loop.writeClocks;
-        if (end >= loop.until) {
+        const uint32_t most =
+            std::min({loop.passes - passes, Chunk, card_.PushesKeepingStatus() + 1});
+        uint32_t count = 0;
+        uint64_t end = clock;
+        uint64_t ready = adcReady_;
+        const uint64_t first = std::max(clock, adcReady_);
+        if (pixelClocks_ >= passClocks) {
+            // The converter paces every pass after the first: one each pixel time.
+            if (first + passClocks < loop.until) {
+                const uint64_t fit = (loop.until - 1 - first - passClocks) / pixelClocks_ + 1;
+                count = static_cast<uint32_t>(std::min<uint64_t>(most, fit));
+                end = first + (count - 1) * pixelClocks_ + passClocks;
+                ready = first + count * pixelClocks_;
+            }
+        } else {
+            while (count < most) {
+                const uint64_t converted = std::max(end, ready);
+                if (converted + passClocks >= loop.until) {
+                    break;
+                }
+                end = converted + passClocks;
+                ready = converted + pixelClocks_;
+                ++count;
+            }
+        }
+        if (count == 0) {
             break;
         }
-        adcReady_ = converted + pixelClocks_;
-        loop.last = Convert() & WordMask;
+        for (uint32_t pixel = 0; pixel < count; ++pixel) {
+            const uint32_t position = head_.SerialPosition();
+            charge[pixel] = head_.ReadPixels(serialBin_);
+            noise[pixel] = preampOn_ ? scene_.ConverterNoise(position) : 0.0;
+        }
+        for (uint32_t pixel = 0; pixel < count; ++pixel) {
+            code[pixel] = preampOn_
+                              ? static_cast<uint16_t>(RoundToCode(
+                                    response_.biasCode +
+                                        charge[pixel] / response_.electronsPerCode + noise[pixel],
+                                    largestCode_))
+                              : 0;
+        }
+        const bool changed = card_.PushPixels(code, count);
+        adcReady_ = ready;
         clock = end;
-        ++passes;
-        if (card_.PushPixel(static_cast<uint16_t>(loop.last))) {
-            break;
+        passes += count;
+        loop.last = code[count - 1] & WordMask;
+        if (changed || count < most) {
+            break; // the flags changed, or the budget is spent
         }
     }
     loop.clock = clock;

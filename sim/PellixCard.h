@@ -6,6 +6,7 @@
 #include "CardState.h"
 #include "PixelFifo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -72,6 +73,34 @@ public:
             return true;
         }
         return false;
+    }
+    // `count` pixels as that many PushPixel()s take them; the cable hears once of a change.
+    bool PushPixels(const uint16_t *words, uint32_t count) {
+        if (!(control_ & card::ControlFifoRun)) {
+            return false;
+        }
+        const uint64_t allowed =
+            pixelsSinceReset_ < pixelLimit_ ? pixelLimit_ - pixelsSinceReset_ : 0;
+        pixelsSinceReset_ += count;
+        if (fifo_.Push(words, std::min<uint64_t>(count, allowed))) {
+            cable_.FifoStatusChanged();
+            return true;
+        }
+        return false;
+    }
+    // Pushes from now on that leave the status register as it is (the next one may change it).
+    uint32_t PushesKeepingStatus() const {
+        constexpr uint32_t Unbounded = UINT32_MAX - 1;
+        if (!(control_ & card::ControlFifoRun)) {
+            return Unbounded; // ignored
+        }
+        const uint64_t allowed =
+            pixelsSinceReset_ < pixelLimit_ ? pixelLimit_ - pixelsSinceReset_ : 0;
+        const std::size_t toChange = fifo_.PushesToNextFlag();
+        if (toChange == 0 || allowed < toChange) {
+            return Unbounded; // lost before the flags could change
+        }
+        return static_cast<uint32_t>(std::min<std::size_t>(toChange - 1, Unbounded));
     }
     // Injected fault: words pushed after the first `words` since the last FIFO reset are lost.
     void LimitPixelsPerFill(uint32_t words) { pixelLimit_ = words; }

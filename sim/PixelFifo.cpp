@@ -16,6 +16,19 @@ uint16_t PixelFifo::Pop() {
     return lastOut_;
 }
 
+bool PixelFifo::Push(const uint16_t *words, std::size_t count) {
+    const std::size_t before = count_;
+    const std::size_t taken = std::min(count, Capacity - count_);
+    overflowed_ = overflowed_ || taken < count;
+    const std::size_t tail = (head_ + count_) & (Capacity - 1);
+    const std::size_t first = std::min(taken, Capacity - tail); // up to the ring's end
+    std::memcpy(&words_[tail], words, first * sizeof(uint16_t));
+    std::memcpy(&words_[0], words + first, (taken - first) * sizeof(uint16_t));
+    count_ += taken;
+    const auto crossed = [&](std::size_t mark) { return before < mark && count_ >= mark; };
+    return crossed(1) || crossed(HalfFull) || crossed(Capacity);
+}
+
 void PixelFifo::Pop(void *destination, std::size_t count) {
     auto *out = static_cast<uint8_t *>(destination);
     const std::size_t waiting = std::min(count, count_);

@@ -27,6 +27,16 @@ public:
         ++count_;
         return count_ == 1 || count_ == HalfFull || count_ == Capacity;
     }
+    // `count` words as that many Push()es take them; true when the flags changed on the way.
+    bool Push(const uint16_t *words, std::size_t count);
+    // Pushes until the one that changes the flags (1 when the next does); 0 when full, the
+    // words being lost from then on.
+    std::size_t PushesToNextFlag() const {
+        return count_ == Capacity  ? 0
+               : count_ < 1        ? 1 - count_
+               : count_ < HalfFull ? HalfFull - count_
+                                   : Capacity - count_;
+    }
     // The next word; an empty FIFO gives the last word again (the chip's output latch).
     uint16_t Pop();
     // `count` words as that many Pop()s give them, stored at `destination` (2 bytes a word,

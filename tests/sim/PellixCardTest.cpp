@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -89,6 +91,48 @@ TEST_F(PellixCardTest, CableHearsOfAPushExactlyWhenTheStatusRegisterChanged) {
         const int heard = cable.statusChanges;
         card.PushPixel(static_cast<uint16_t>(i));
         ASSERT_EQ(cable.statusChanges - heard, card.FifoStatus() != before ? 1 : 0) << i;
+    }
+}
+
+TEST_F(PellixCardTest, BlockPushesTakeWhatWordPushesTake) {
+    // In blocks that end where the flags change, across the ring's end, into an overflow, and
+    // with the injected limit of words a fill.
+    for (const uint32_t limit : {UINT32_MAX, 5000u}) {
+        RecordingCable wordCable, blockCable;
+        PellixCard words(wordCable, CardState{}), blocks(blockCable, CardState{});
+        for (PellixCard *c : {&words, &blocks}) {
+            c->LimitPixelsPerFill(limit);
+            c->Write(Base + card::Control, card::ControlFifoRun | card::ControlDspRun);
+        }
+        std::vector<uint16_t> sink(3000);
+        uint16_t next = 0;
+        for (int round = 0; round < 5; ++round) {
+            const uint32_t count = 1700;
+            std::vector<uint16_t> block(count);
+            for (uint16_t &word : block) {
+                word = next++;
+                words.PushPixel(word);
+            }
+            for (uint32_t at = 0; at < count;) {
+                const uint32_t take = std::min(count - at, blocks.PushesKeepingStatus() + 1);
+                blocks.PushPixels(block.data() + at, take);
+                at += take;
+            }
+            ASSERT_EQ(blocks.FifoStatus(), words.FifoStatus()) << round;
+            ASSERT_EQ(blockCable.statusChanges, wordCable.statusChanges) << round;
+            if (round == 1) { // drain some, so that later pushes wrap around the ring
+                words.ReadFifoWords(sink.data(), 3000);
+                std::vector<uint16_t> other(3000);
+                blocks.ReadFifoWords(other.data(), 3000);
+                ASSERT_EQ(other, sink);
+            }
+        }
+        EXPECT_EQ(words.Fifo().Overflowed(), limit == UINT32_MAX) << "8500 words, 3000 read";
+        EXPECT_EQ(blocks.Fifo().Overflowed(), words.Fifo().Overflowed());
+        std::vector<uint16_t> fromWords(4096), fromBlocks(4096);
+        words.ReadFifoWords(fromWords.data(), 4096);
+        blocks.ReadFifoWords(fromBlocks.data(), 4096);
+        EXPECT_EQ(fromBlocks, fromWords) << "limit " << limit;
     }
 }
 
