@@ -10,7 +10,15 @@ namespace sim {
 CameraHead::CameraHead(const CcdGeometry &geometry, std::unique_ptr<Scene> scene, FullWell wells)
     : geometry_(geometry), scene_(std::move(scene)), wells_(wells),
       area_(geometry.SerialLength(), geometry.parallelSize), serial_(geometry.SerialLength()) {
+    RefillDrainedArea();
+}
+
+void CameraHead::RefillDrainedArea() {
+    if (!areaEmpty_ && !scene_->RefillSetsEveryPixel()) {
+        area_.Clear();
+    }
     scene_->Refill(area_);
+    areaEmpty_ = scene_->RefillAddsNothing();
 }
 
 void CameraHead::Accrue(double now) {
@@ -39,6 +47,7 @@ void CameraHead::CollectCharge(double now) {
     Accrue(now);
     if (!converted_ && pending_.seconds > 0) {
         scene_->Integrate(area_, pending_);
+        areaEmpty_ = false;
         LimitToFullWell();
     }
     pending_ = {};
@@ -46,12 +55,33 @@ void CameraHead::CollectCharge(double now) {
     serialPosition_ = 0;
 }
 
+void CameraHead::DrainCharge(double now) {
+    Accrue(now);
+    if (!converted_ && pending_.seconds > 0 && scene_->Drain(area_, pending_)) {
+        areaEmpty_ = false;
+    }
+    pending_ = {};
+    converted_ = false;
+    serialPosition_ = 0;
+}
+
+namespace {
+// Pixels of a row above `well`: a count rather than a search, so that it vectorises.
+uint32_t CountAbove(const float *pixel, uint32_t width, float well) {
+    uint32_t above = 0;
+    for (uint32_t column = 0; column < width; ++column) {
+        above += pixel[column] > well ? 1u : 0u;
+    }
+    return above;
+}
+} // namespace
+
 void CameraHead::LimitToFullWell() {
     const uint32_t width = area_.Width();
     bool any = false;
     for (uint32_t row = 0; row < area_.Height(); ++row) {
         const float *pixel = area_.Row(row);
-        if (*std::max_element(pixel, pixel + width) <= wells_.pixel) {
+        if (CountAbove(pixel, width, wells_.pixel) == 0) {
             continue; // the common case: one pass, nothing full
         }
         overflowing_.resize(width);
@@ -81,6 +111,7 @@ void CameraHead::LimitToFullWell() {
 void CameraHead::RowLeft() {
     if (++rowsLeft_ >= geometry_.parallelSize) {
         scene_->Refill(area_);
+        areaEmpty_ = areaEmpty_ && scene_->RefillAddsNothing();
         rowsLeft_ = 0;
     }
 }
@@ -91,14 +122,20 @@ void CameraHead::ShiftRows(uint32_t rows, double now) {
         return;
     }
     CollectCharge(now);
+    // Column c of the row lands in serial_[(serialFirst_ + c) % length]: two straight runs.
     const uint32_t length = static_cast<uint32_t>(serial_.size());
-    for (uint32_t shifted = 0; shifted < rows; ++shifted) {
-        float *row = area_.ShiftOut();
-        for (uint32_t column = 0; column < length; ++column) {
-            float &cell = serial_[(serialFirst_ + column) % length];
-            cell = std::min(cell + row[column], wells_.serial);
+    const uint32_t toEnd = length - serialFirst_;
+    const float well = wells_.serial;
+    const auto sum = [well](float *cells, float *row, uint32_t count) {
+        for (uint32_t column = 0; column < count; ++column) {
+            cells[column] = std::min(cells[column] + row[column], well);
             row[column] = 0.0f;
         }
+    };
+    for (uint32_t shifted = 0; shifted < rows; ++shifted) {
+        float *row = area_.ShiftOut();
+        sum(serial_.data() + serialFirst_, row, toEnd);
+        sum(serial_.data(), row + toEnd, serialFirst_);
         RowLeft();
     }
 }
@@ -106,6 +143,15 @@ void CameraHead::ShiftRows(uint32_t rows, double now) {
 void CameraHead::DumpRows(uint32_t rows, double now) {
     if (rows == 0) {
         Accrue(now);
+        return;
+    }
+    if (rowsLeft_ == 0 && rows % area_.Height() == 0) {
+        // Whole image areas from a full one (a clear): every row it holds drains, so the
+        // charge collected is never seen, and each area's last row refills an empty one.
+        DrainCharge(now);
+        for (uint32_t areas = rows / area_.Height(); areas > 0; --areas) {
+            RefillDrainedArea();
+        }
         return;
     }
     CollectCharge(now);
@@ -129,17 +175,9 @@ void CameraHead::Clear(double now) {
     Accrue(now);
     pending_ = {};
     CollectCharge(now);
-    area_.Clear();
     std::fill(serial_.begin(), serial_.end(), 0.0f);
-    scene_->Refill(area_);
+    RefillDrainedArea();
     rowsLeft_ = 0;
-}
-
-float CameraHead::ClockOutPixel() {
-    const float charge = serial_[serialFirst_];
-    serial_[serialFirst_] = 0.0f; // the far end's empty pixel
-    serialFirst_ = (serialFirst_ + 1) % static_cast<uint32_t>(serial_.size());
-    return charge;
 }
 
 void CameraHead::DiscardPixels(uint32_t pixels) {
@@ -151,16 +189,6 @@ void CameraHead::DiscardPixels(uint32_t pixels) {
     for (uint32_t pixel = 0; pixel < pixels; ++pixel) {
         ClockOutPixel();
     }
-}
-
-double CameraHead::ReadPixels(uint32_t pixels) {
-    converted_ = true;
-    double node = 0;
-    serialPosition_ += std::max(1u, pixels);
-    for (uint32_t pixel = 0; pixel < std::max(1u, pixels); ++pixel) {
-        node += ClockOutPixel();
-    }
-    return std::min(node, static_cast<double>(wells_.node));
 }
 
 } // namespace sim

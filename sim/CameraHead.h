@@ -48,7 +48,16 @@ public:
     void DiscardPixels(uint32_t pixels);
     // `pixels` (0 counts as 1) clocked into the output node: their summed charge,
     // electrons, limited by the node's full well.
-    double ReadPixels(uint32_t pixels);
+    double ReadPixels(uint32_t pixels) {
+        converted_ = true;
+        const uint32_t count = pixels > 1 ? pixels : 1;
+        serialPosition_ += count;
+        double node = 0;
+        for (uint32_t pixel = 0; pixel < count; ++pixel) {
+            node += ClockOutPixel();
+        }
+        return node < wells_.node ? node : static_cast<double>(wells_.node);
+    }
     // Serial pixels clocked out (discarded or read) since the last parallel movement: the
     // position in its row of the next pixel to be clocked out.
     uint32_t SerialPosition() const { return serialPosition_; }
@@ -66,9 +75,20 @@ public:
 private:
     void Accrue(double now);
     void CollectCharge(double now);
+    // The same for a stretch whose charge drains before anything sees it.
+    void DrainCharge(double now);
+    // The whole area has drained: empty, then the scene's refill.
+    void RefillDrainedArea();
     void LimitToFullWell();
     void RowLeft();
-    float ClockOutPixel();
+    float ClockOutPixel() {
+        const float charge = serial_[serialFirst_];
+        serial_[serialFirst_] = 0.0f; // the far end's empty pixel
+        if (++serialFirst_ == serial_.size()) {
+            serialFirst_ = 0;
+        }
+        return charge;
+    }
 
     CcdGeometry geometry_;
     std::unique_ptr<Scene> scene_;
@@ -83,6 +103,7 @@ private:
     bool shutterOpen_ = false;
     bool preflashLit_ = false;
     bool converted_ = false; // pixels were read since the last parallel movement
+    bool areaEmpty_ = true;  // the area holds no charge at all (spares emptying it again)
     double lastTime_ = 0;
     Integration pending_;
 };

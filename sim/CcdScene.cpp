@@ -16,12 +16,12 @@ constexpr size_t ReadNoiseAhead = 1024; // deviates drawn in one go for the conv
 CcdScene::CcdScene(const CcdGeometry &geometry, uint64_t seed, const SceneParameters &parameters,
                    std::vector<float> light)
     : geometry_(geometry), parameters_(parameters), pattern_(geometry, seed, parameters),
-      light_(std::move(light)), noise_(seed, NoiseStream),
-      readNoiseCodes_(parameters.response.readNoiseElectrons /
-                      parameters.response.electronsPerCode),
-      deviates_(geometry.serialSize), readNoise_(ReadNoiseAhead), nextReadNoise_(ReadNoiseAhead) {
+      light_(std::move(light)), noise_(seed, NoiseStream), deviates_(geometry.serialSize) {
     ApplyOptics(geometry, seed, light_);
     pattern_.ApplyResponse(light_);
+    SetConverterNoise(pattern_.Bias(),
+                      parameters.response.readNoiseElectrons / parameters.response.electronsPerCode,
+                      ReadNoiseAhead);
 }
 
 void CcdScene::Integrate(ChargeImage &area, const Integration &interval) {
@@ -44,6 +44,20 @@ void CcdScene::Integrate(ChargeImage &area, const Integration &interval) {
             pixel[column] += std::max(0.0f, mean + std::sqrt(mean) * deviate[column]);
         }
     }
+}
+
+} // namespace sim
+
+namespace sim {
+
+// The shot noise's deviates are drawn as Integrate draws them, one row at a time, and nothing
+// else is done with them.
+bool CcdScene::Drain(ChargeImage &area, const Integration &) {
+    const uint32_t rows = std::min(area.Height(), geometry_.parallelSize);
+    for (uint32_t row = 0; row < rows; ++row) {
+        noise_.SkipNormal(geometry_.serialSize);
+    }
+    return false;
 }
 
 } // namespace sim

@@ -16,15 +16,10 @@ namespace sim {
 class CcdScene : public Scene {
 public:
     void Refill(ChargeImage &) override {} // an empty CCD stays empty
+    bool RefillAddsNothing() const override { return true; }
     void Integrate(ChargeImage &area, const Integration &interval) override;
+    bool Drain(ChargeImage &area, const Integration &interval) override;
     ConverterResponse Response() const override { return parameters_.response; }
-    double ConverterNoise(uint32_t serialPosition) override {
-        if (nextReadNoise_ == readNoise_.size()) {
-            noise_.FillNormal(readNoise_.data(), readNoise_.size());
-            nextReadNoise_ = 0;
-        }
-        return pattern_.BiasOffset(serialPosition) + readNoiseCodes_ * readNoise_[nextReadNoise_++];
-    }
 
 protected:
     // `light`: image rows x image columns, electrons per second as the sky or the panel
@@ -34,15 +29,16 @@ protected:
              std::vector<float> light);
 
 private:
+    void DrawReadNoise(float *deviates, size_t count) override {
+        noise_.FillNormal(deviates, count);
+    }
+
     CcdGeometry geometry_;
     SceneParameters parameters_;
     SensorPattern pattern_;
-    std::vector<float> light_; // image rows x image columns, electrons per second, at the CCD
-    RandomStream noise_;
-    double readNoiseCodes_;
-    std::vector<float> deviates_;  // one row's normal deviates
-    std::vector<float> readNoise_; // normal deviates drawn ahead for the converter
-    size_t nextReadNoise_;
+    std::vector<float> light_;    // image rows x image columns, electrons per second, at the CCD
+    RandomStream noise_;          // shot noise, and the converter's read noise
+    std::vector<float> deviates_; // one row's normal deviates
 };
 
 } // namespace sim

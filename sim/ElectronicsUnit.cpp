@@ -4,7 +4,6 @@
 #include <ConverterOptions.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace sim {
 
@@ -23,8 +22,15 @@ uint32_t PixelTimeMicroseconds(uint8_t adcRegister) {
 }
 
 ElectronicsUnit::ElectronicsUnit(CameraHead &head, PellixCard &card)
-    : head_(head), card_(card), externalX_(ExternalRamEnd - ExternalRamStart),
-      externalY_(ExternalRamEnd - ExternalRamStart) {}
+    : head_(head), card_(card), scene_(head.TheScene()), response_(scene_.Response()),
+      externalX_(ExternalRamEnd - ExternalRamStart), externalY_(ExternalRamEnd - ExternalRamStart) {
+}
+
+namespace {
+double LargestCode(uint32_t bits) {
+    return static_cast<double>((1u << bits) - 1);
+}
+} // namespace
 
 void ElectronicsUnit::Reset(uint64_t clock) {
     head_.SetShutter(false, Seconds(clock));
@@ -33,6 +39,7 @@ void ElectronicsUnit::Reset(uint64_t clock) {
     mpp_ = 0;
     serialBin_ = 1;
     adcBits_ = 16;
+    largestCode_ = LargestCode(adcBits_);
     pclkStates_ = 6;
     pclkDelay_ = 42;
     videoSpeed_ = 0;
@@ -44,27 +51,116 @@ uint64_t ElectronicsUnit::RowClocks(uint64_t rows) const {
     return rows * rowMicroseconds * DspClocksPerMicrosecond;
 }
 
-uint32_t ElectronicsUnit::Convert() {
+void ElectronicsUnit::LookUpPixelTime(uint8_t adcRegister) {
+    pixelTimeRegister_ = adcRegister;
+    pixelClocks_ = uint64_t{PixelTimeMicroseconds(adcRegister)} * DspClocksPerMicrosecond;
+}
+
+inline uint32_t ElectronicsUnit::Convert() {
     const uint32_t position = head_.SerialPosition();
     const double charge = head_.ReadPixels(serialBin_);
     if (!preampOn_) {
         return 0;
     }
-    const ConverterResponse response = head_.TheScene().Response();
-    const double code = response.biasCode + charge / response.electronsPerCode +
-                        head_.TheScene().ConverterNoise(position);
-    const double largest = static_cast<double>((1u << adcBits_) - 1);
-    return static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest));
+    const double code =
+        response_.biasCode + charge / response_.electronsPerCode + scene_.ConverterNoise(position);
+    return RoundToCode(code, largestCode_);
 }
 
-uint32_t ElectronicsUnit::ReadConverter(dsp56k::BusCycle &cycle) {
-    // The converter completes one pixel time after its previous read, or at once.
-    const uint64_t pixelClocks =
-        uint64_t{PixelTimeMicroseconds(card_.AdcRegister())} * DspClocksPerMicrosecond;
-    const uint64_t done = std::max(cycle.clock, adcReady_);
-    cycle.waitClocks += done - cycle.clock;
-    adcReady_ = done + pixelClocks;
+inline uint32_t ElectronicsUnit::ReadConverter(uint64_t clock, uint64_t &waitClocks) {
+    // The converter completes one pixel time after its previous read, or at once. The PC may
+    // change the card's ADC register between any two reads.
+    if (card_.AdcRegister() != pixelTimeRegister_) {
+        LookUpPixelTime(card_.AdcRegister());
+    }
+    const uint64_t done = std::max(clock, adcReady_);
+    waitClocks += done - clock;
+    adcReady_ = done + pixelClocks_;
     return Convert();
+}
+
+// Each pass as the two registers' handlers make it: the read waits for the converter and
+// converts, the write pushes the code, and the FIFO does not stall. A pass that changes the FIFO's
+// flags is the last: whoever watches them (the cable) may have stopped the run there. The passes
+// go in chunks that end before that one at the latest: their times first, then the charges and
+// the noise in pixel order, then the arithmetic over the whole chunk, then the pushes.
+void ElectronicsUnit::ConvertToFifo(dsp56k::IoCopyLoop &loop) {
+    if (card_.AdcRegister() != pixelTimeRegister_) {
+        LookUpPixelTime(card_.AdcRegister());
+    }
+    constexpr uint32_t Chunk = 256;
+    double charge[Chunk];
+    double noise[Chunk];
+    uint16_t code[Chunk];
+    const uint64_t passClocks = loop.readClocks + loop.writeClocks;
+    uint64_t clock = loop.clock;
+    uint32_t passes = 0;
+    while (passes < loop.passes) {
+        const uint32_t most =
+            std::min({loop.passes - passes, Chunk, card_.PushesKeepingStatus() + 1});
+        uint32_t count = 0;
+        uint64_t end = clock;
+        uint64_t ready = adcReady_;
+        const uint64_t first = std::max(clock, adcReady_);
+        if (pixelClocks_ >= passClocks) {
+            // The converter paces every pass after the first: one each pixel time.
+            if (first + passClocks < loop.until) {
+                const uint64_t fit = (loop.until - 1 - first - passClocks) / pixelClocks_ + 1;
+                count = static_cast<uint32_t>(std::min<uint64_t>(most, fit));
+                end = first + (count - 1) * pixelClocks_ + passClocks;
+                ready = first + count * pixelClocks_;
+            }
+        } else {
+            while (count < most) {
+                const uint64_t converted = std::max(end, ready);
+                if (converted + passClocks >= loop.until) {
+                    break;
+                }
+                end = converted + passClocks;
+                ready = converted + pixelClocks_;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            break;
+        }
+        for (uint32_t pixel = 0; pixel < count; ++pixel) {
+            const uint32_t position = head_.SerialPosition();
+            charge[pixel] = head_.ReadPixels(serialBin_);
+            noise[pixel] = preampOn_ ? scene_.ConverterNoise(position) : 0.0;
+        }
+        for (uint32_t pixel = 0; pixel < count; ++pixel) {
+            code[pixel] = preampOn_
+                              ? static_cast<uint16_t>(RoundToCode(
+                                    response_.biasCode +
+                                        charge[pixel] / response_.electronsPerCode + noise[pixel],
+                                    largestCode_))
+                              : 0;
+        }
+        const bool changed = card_.PushPixels(code, count);
+        adcReady_ = ready;
+        clock = end;
+        passes += count;
+        loop.last = code[count - 1] & WordMask;
+        if (changed || count < most) {
+            break; // the flags changed, or the budget is spent
+        }
+    }
+    loop.clock = clock;
+    loop.passes = passes;
+}
+
+dsp56k::IoCopy ElectronicsUnit::ioCopy(dsp56k::Space fromSpace, uint16_t from,
+                                       dsp56k::Space toSpace, uint16_t to) {
+    if (fromSpace != dsp56k::Space::Y || from != io::AdcRead || toSpace != dsp56k::Space::Y ||
+        to != io::FifoData) {
+        return {};
+    }
+    return {.run =
+                [](void *unit, dsp56k::IoCopyLoop &loop) {
+                    static_cast<ElectronicsUnit *>(unit)->ConvertToFifo(loop);
+                },
+            .device = this};
 }
 
 dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t address) {
@@ -74,10 +170,10 @@ dsp56k::IoHandlers ElectronicsUnit::ioHandlers(dsp56k::Space space, uint16_t add
     switch (address) {
     case io::AdcRead:
         return {.read = [](void *unit, uint64_t clock) -> dsp56k::IoRead {
-                    dsp56k::BusCycle cycle{clock, 0};
+                    uint64_t waitClocks = 0;
                     const uint32_t code =
-                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(cycle);
-                    return {code, cycle.waitClocks};
+                        static_cast<ElectronicsUnit *>(unit)->ReadConverter(clock, waitClocks);
+                    return {code, waitClocks};
                 },
                 .device = this};
     case io::FifoData:
@@ -101,7 +197,7 @@ dsp56k::Word ElectronicsUnit::read(dsp56k::Space space, uint16_t address, dsp56k
     }
     switch (address) {
     case io::AdcRead:
-        return ReadConverter(cycle);
+        return ReadConverter(cycle.clock, cycle.waitClocks);
     case io::CardStatus: {
         uint32_t status = 0;
         status |= card_.GateOpen() ? io::CardGateOpen : 0;
@@ -156,6 +252,7 @@ void ElectronicsUnit::WriteRegister(uint16_t address, uint32_t value, dsp56k::Bu
         break;
     case io::AdcMode:
         adcBits_ = (value == 12 || value == 14) ? value : 16;
+        largestCode_ = LargestCode(adcBits_);
         break;
     case io::VideoSpeed:
         videoSpeed_ = value;

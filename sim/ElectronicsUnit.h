@@ -44,6 +44,21 @@ inline constexpr uint32_t CardFifoOverflowed = 1u << 2;
 // The converter's pixel time for the card's ADC register value, microseconds.
 uint32_t PixelTimeMicroseconds(uint8_t adcRegister);
 
+// The converter's output for an input of `code` (converter codes, before rounding): the
+// nearest code, halves away from zero, within 0 ... `largest`; as std::clamp(std::round(code),
+// 0, largest), without the library call.
+inline uint32_t RoundToCode(double code, double largest) {
+    if (!(code > 0.0)) {
+        return 0;
+    }
+    if (code >= largest) {
+        return static_cast<uint32_t>(largest);
+    }
+    const auto whole = static_cast<uint32_t>(code);
+    // Exact: a double and its integer part below 2^52 differ by a representable fraction.
+    return whole + (code - whole >= 0.5 ? 1u : 0u);
+}
+
 class ElectronicsUnit final : public dsp56k::Bus {
 public:
     // Head and card are borrowed.
@@ -54,6 +69,9 @@ public:
                dsp56k::BusCycle &cycle) override;
     // The readout loop's two registers, the converter and the FIFO, reached without read()/write().
     dsp56k::IoHandlers ioHandlers(dsp56k::Space space, uint16_t address) override;
+    // The readout loop, converter to FIFO, run a row's pixels at a time.
+    dsp56k::IoCopy ioCopy(dsp56k::Space fromSpace, uint16_t from, dsp56k::Space toSpace,
+                          uint16_t to) override;
 
     // The DSP's reset (from the card, or power-up): registers to their reset values.
     // The charge in the CCD is kept.
@@ -72,18 +90,29 @@ private:
     }
     uint64_t RowClocks(uint64_t rows) const;
     uint32_t Convert();
-    uint32_t ReadConverter(dsp56k::BusCycle &cycle); // AdcRead: waits for the pixel, converts it
+    // AdcRead at `clock`: waits for the pixel (wait clocks added to `waitClocks`), converts it.
+    uint32_t ReadConverter(uint64_t clock, uint64_t &waitClocks);
+    void ConvertToFifo(dsp56k::IoCopyLoop &loop); // passes of AdcRead, then FifoData
+    void LookUpPixelTime(uint8_t adcRegister);
     void WriteRegister(uint16_t address, uint32_t value, dsp56k::BusCycle &cycle);
 
     CameraHead &head_;
     PellixCard &card_;
+    Scene &scene_;
+    // What each conversion needs, worked out when it changes, not per pixel: the scene's
+    // response (fixed for a scene), the largest code of the converter's bits, and the pixel
+    // time of the card's ADC register value it was looked up for.
+    ConverterResponse response_;
+    double largestCode_ = 65535.0;
+    int pixelTimeRegister_ = -1; // the ADC register value pixelClocks_ holds; -1: none yet
+    uint64_t pixelClocks_ = 0;
     std::vector<dsp56k::Word> externalX_;
     std::vector<dsp56k::Word> externalY_;
 
     uint32_t pclkDelay_ = 42; // microseconds
     uint32_t pclkStates_ = 6;
     uint32_t serialBin_ = 1;
-    uint32_t adcBits_ = 16;
+    uint32_t adcBits_ = 16; // with largestCode_
     uint32_t videoSpeed_ = 0;
     uint32_t mpp_ = 0;
     bool preampOn_ = true;

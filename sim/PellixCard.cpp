@@ -2,6 +2,7 @@
 #include "PellixCard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace sim {
@@ -64,6 +65,18 @@ uint16_t PellixCard::ReadFifoWord() {
     return fifo_.Pop();
 }
 
+void PellixCard::ReadFifoWords(void *destination, uint32_t count) {
+    if (state_.mode == AddressMode::Auto) {
+        auto *out = static_cast<uint8_t *>(destination);
+        for (uint32_t word = 0; word < count; ++word) {
+            const uint16_t value = ReadFifoWord();
+            std::memcpy(out + 2 * size_t{word}, &value, sizeof value);
+        }
+        return;
+    }
+    fifo_.Pop(destination, count);
+}
+
 uint8_t PellixCard::FifoStatus() const {
     uint8_t status = 0;
     if (!fifo_.Full() && !fifo_.Overflowed()) {
@@ -76,19 +89,6 @@ uint8_t PellixCard::FifoStatus() const {
         status |= card::StatusBelowHalf;
     }
     return status;
-}
-
-void PellixCard::PushPixel(uint16_t word) {
-    if ((control_ & card::ControlFifoRun) && pixelsSinceReset_++ < pixelLimit_) {
-        const uint8_t before = FifoStatus();
-        fifo_.Push(word);
-        if (FifoStatus() != before) {
-            cable_.FifoStatusChanged();
-        }
-        if (fifo_.Count() + 1 == PixelFifo::Capacity) {
-            cable_.FifoAlmostFull();
-        }
-    }
 }
 
 bool PellixCard::GateOpen() const {

@@ -6,6 +6,7 @@
 #include "CardState.h"
 #include "PixelFifo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -61,9 +62,59 @@ public:
     uint8_t Read(uint16_t port);
     void Write(uint16_t port, uint8_t value);
     uint16_t ReadFifoWord(); // a 16-bit read of the FIFO data port
+    // `count` 16-bit reads of the FIFO data port at once, stored as ReadWords() stores them.
+    void ReadFifoWords(void *destination, uint32_t count);
 
     // The unit's side of the cable.
-    void PushPixel(uint16_t word); // ignored while control-register bit 0 holds the FIFO
+    // Ignored while control-register bit 0 holds the FIFO. The cable hears of a push only when
+    // it changed the status register (see PixelFifo::Push); so does the caller (true).
+    bool PushPixel(uint16_t word) {
+        if (!(control_ & card::ControlFifoRun) || pixelsSinceReset_++ >= pixelLimit_) {
+            return false;
+        }
+        const bool changed = fifo_.Push(word);
+        if (changed) {
+            cable_.FifoStatusChanged();
+        }
+        if (fifo_.Count() + 1 == PixelFifo::Capacity) {
+            cable_.FifoAlmostFull();
+        }
+        return changed;
+    }
+    // `count` pixels as that many PushPixel()s take them; the cable hears once of a change.
+    bool PushPixels(const uint16_t *words, uint32_t count) {
+        if (!(control_ & card::ControlFifoRun)) {
+            return false;
+        }
+        const uint64_t allowed =
+            pixelsSinceReset_ < pixelLimit_ ? pixelLimit_ - pixelsSinceReset_ : 0;
+        pixelsSinceReset_ += count;
+        const std::size_t before = fifo_.Count();
+        const bool changed = fifo_.Push(words, std::min<uint64_t>(count, allowed));
+        if (changed) {
+            cable_.FifoStatusChanged();
+        }
+        // The word that leaves room for one more only, when this block pushed it.
+        if (fifo_.Count() != before && before + 1 < PixelFifo::Capacity &&
+            fifo_.Count() + 1 >= PixelFifo::Capacity) {
+            cable_.FifoAlmostFull();
+        }
+        return changed;
+    }
+    // Pushes from now on that leave the status register as it is (the next one may change it).
+    uint32_t PushesKeepingStatus() const {
+        constexpr uint32_t Unbounded = UINT32_MAX - 1;
+        if (!(control_ & card::ControlFifoRun)) {
+            return Unbounded; // ignored
+        }
+        const uint64_t allowed =
+            pixelsSinceReset_ < pixelLimit_ ? pixelLimit_ - pixelsSinceReset_ : 0;
+        const std::size_t toChange = fifo_.PushesToNextFlag();
+        if (toChange == 0 || allowed < toChange) {
+            return Unbounded; // lost before the flags could change
+        }
+        return static_cast<uint32_t>(std::min<std::size_t>(toChange - 1, Unbounded));
+    }
     // Injected fault: words pushed after the first `words` since the last FIFO reset are lost.
     void LimitPixelsPerFill(uint32_t words) { pixelLimit_ = words; }
     bool GateOpen() const;

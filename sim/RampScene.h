@@ -16,9 +16,9 @@ public:
     }
 
     void Refill(ChargeImage &area) override;
+    bool RefillSetsEveryPixel() const override { return true; }
     void Integrate(ChargeImage &, const Integration &) override {} // blind to light and time
     ConverterResponse Response() const override { return {0.0, 0.0, 1.0}; }
-    double ConverterNoise(uint32_t) override { return 0.0; }
 
 private:
     CcdGeometry geometry_;

@@ -44,6 +44,7 @@ const RandomStream::Ziggurat &RandomStream::Tables() {
             z.inner[i] = z.edge[i + 1] / z.edge[i];
             z.edgeSingle[i] = static_cast<float>(z.edge[i]);
             z.innerSingle[i] = static_cast<float>(z.inner[i]);
+            z.innerSteps[i] = static_cast<int32_t>(std::ceil(double{z.innerSingle[i]} * 0x1p23));
         }
         return z;
     }();

@@ -19,11 +19,9 @@ public:
     const float *DarkRow(uint32_t row) const {
         return dark_.data() + static_cast<size_t>(row) * columns_;
     }
-    // The bias's offset for the pixel `serialPosition` pixels after the row's first,
+    // The bias's offset of each serial register pixel from the row's first (at least one),
     // converter codes.
-    float BiasOffset(uint32_t serialPosition) const {
-        return bias_[serialPosition < bias_.size() ? serialPosition : bias_.size() - 1];
-    }
+    const std::vector<float> &Bias() const { return bias_; }
     // Multiplies light (image rows x image columns) by each pixel's response (mean 1).
     void ApplyResponse(std::vector<float> &light) const;
 

@@ -205,6 +205,9 @@ uint8_t SimulatedUnit::ReadByte(uint16_t port) {
     if (!card_.Decodes(port)) {
         return 0xFF; // nothing else on the bus
     }
+    if (timeFactor_ == 0 && IsFifoPort(port, card::FifoData)) {
+        lastFifoStatus_ = NoPoll; // as for ReadWords()
+    }
     if (timeFactor_ == 0 && IsFifoPort(port, card::FifoStatus)) {
         // Polling an unchanged FIFO is all the PC would do meanwhile: skip those polls.
         if (card_.FifoStatus() == lastFifoStatus_) {
@@ -227,6 +230,9 @@ void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) 
     const std::lock_guard<std::mutex> lock(mutex_);
     auto *bytes = static_cast<uint8_t *>(destination);
     if (timeFactor_ == 0 && IsFifoPort(port, card::FifoData)) {
+        // A PC that reads words between its polls does more than poll: the next poll may
+        // not let the unit run ahead (it would fill the FIFO while the PC drains it singly).
+        lastFifoStatus_ = NoPoll;
         // Running free, the words already waiting at a bus cycle are read in one go: the
         // unit's pixels during those cycles queue behind them, and it catches up at the next
         // access.
@@ -236,10 +242,8 @@ void SimulatedUnit::ReadWords(uint16_t port, void *destination, uint32_t count) 
             const uint32_t waiting =
                 static_cast<uint32_t>(std::min<size_t>(card_.Fifo().Count(), count - word));
             const uint32_t chunk = std::max<uint32_t>(waiting, 1);
-            for (uint32_t i = 0; i < chunk; ++i, ++word) {
-                const uint16_t value = card_.ReadFifoWord();
-                std::memcpy(bytes + 2 * static_cast<size_t>(word), &value, sizeof value);
-            }
+            card_.ReadFifoWords(bytes + 2 * static_cast<size_t>(word), chunk);
+            word += chunk;
             pcClock_ += (chunk - 1) * BusCycleClocks;
         }
         return;

@@ -86,9 +86,11 @@ private:
     std::chrono::steady_clock::time_point wallStart_;
     // Wall time that is not the PC's: emulating, and sleeps that overran.
     std::chrono::steady_clock::duration excludedTime_{};
-    uint64_t pcClock_ = 0;          // the PC's side of simulated time, DSP clocks
-    bool dspIdle_ = true;           // running free: the DSP's last run ended waiting for the PC
-    uint8_t lastFifoStatus_ = 0xFF; // the FIFO status the PC's last poll saw (0xFF: none yet)
+    uint64_t pcClock_ = 0; // the PC's side of simulated time, DSP clocks
+    bool dspIdle_ = true;  // running free: the DSP's last run ended waiting for the PC
+    // The FIFO status the PC's last poll saw, NoPoll when none has since it last read words.
+    static constexpr uint8_t NoPoll = 0xFF;
+    uint8_t lastFifoStatus_ = NoPoll;
 
     CameraHead head_;
     std::unique_ptr<DspCable> cable_;

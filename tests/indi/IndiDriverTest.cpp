@@ -10,6 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -426,16 +435,68 @@ TEST_F(BrantisCcdTest, NoStoredConfigurationSaysWhatToRun) {
     EXPECT_TRUE(server_->Running()) << "the driver lives on";
 }
 
+// Another program holding the simulated card: the capture tool in a long exposure, until it is
+// told to stop. The card is held once its lock file is locked.
+class CardHoldingProgram {
+public:
+    explicit CardHoldingProgram(const std::filesystem::path &folder) {
+        const std::string output = (folder / "frames").string();
+        const std::vector<std::string> arguments{BRANTIS_CAPTURE_PROGRAM, "--driver",
+                                                 KEVRA_BRANTIS_SIM_LIBRARY, "-q", "-e", "120",
+                                                 "-o", output};
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments) {
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~CardHoldingProgram() { LetGo(); }
+    CardHoldingProgram(const CardHoldingProgram &) = delete;
+    CardHoldingProgram &operator=(const CardHoldingProgram &) = delete;
+
+    bool HoldsTheCard(std::chrono::seconds limit) const {
+        const std::string lock = std::string(std::getenv("BRANTIS_SIM_STATE")) + ".lock";
+        for (const auto start = Clock::now(); pid_ > 0 && Clock::now() - start < limit;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd); // also lets go of the lock if it was ours
+            if (held) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Ctrl-C's signal: the tool aborts the exposure and lets go of the camera.
+    void LetGo() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 TEST_F(BrantisCcdTest, CameraUsedByAnotherProgramIsRefusedUntilItLetsGo) {
     StartServer(Brantis);
-    // This test process takes the simulated card first, as another program would.
-    ASSERT_TRUE(e2e::Kevra().pl_kevra_init()) << "error " << e2e::Kevra().pl_error_code();
+    CardHoldingProgram capture(home_->Folder());
+    ASSERT_TRUE(capture.HoldsTheCard(std::chrono::seconds(30))) << "the capture tool did not start";
     EXPECT_EQ(ConnectDevice(), IPS_ALERT);
     EXPECT_TRUE(client_->MessageContains("error 119 (c0_cam_reserved)"));
-    EXPECT_TRUE(client_->MessageContains("in use by process"));
+    EXPECT_TRUE(client_->MessageContains("in use by process " + std::to_string(capture.Pid())));
     EXPECT_TRUE(client_->MessageContains("in use by another program"));
 
-    ASSERT_TRUE(e2e::Kevra().pl_kevra_uninit());
+    capture.LetGo();
     client_->SetSwitch("CONNECTION", "CONNECT");
     EXPECT_TRUE(client_->WaitForState("CONNECTION", IPS_OK, StartLimit));
 }

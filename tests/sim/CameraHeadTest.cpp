@@ -35,7 +35,6 @@ public:
         }
     }
     ConverterResponse Response() const override { return {}; }
-    double ConverterNoise(uint32_t) override { return 0; }
 
 private:
     float fill_;
@@ -107,7 +106,6 @@ public:
         }
     }
     ConverterResponse Response() const override { return {}; }
-    double ConverterNoise(uint32_t) override { return 0; }
 
 private:
     uint32_t column_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -93,6 +95,20 @@ TEST(ElectronicsUnitConverterTest, ResolutionClipsAndPreampOffReadsZero) {
     EXPECT_EQ(bench.Read(io::AdcRead), 0u) << "column 2 converted without the preamplifier";
     bench.Write(io::Preamp, 1);
     EXPECT_EQ(bench.Read(io::AdcRead), 6u) << "the pixel was clocked out all the same";
+}
+
+TEST(ElectronicsUnitConverterTest, RoundingToACodeIsThatOfTheLibrary) {
+    const double largest = 4095;
+    const double inputs[] = {-1e9,   -2.5,   -0.5,   -0.49999999999999994,
+                             -0.0,   0.0,    0.25,   0.49999999999999994,
+                             0.5,    1.5,    2.5,    2.4999999999999996,
+                             1000.5, 4094.4, 4094.5, 4094.499999999999,
+                             4095,   4095.2, 4095.5, 1e9};
+    for (const double code : inputs) {
+        EXPECT_EQ(RoundToCode(code, largest),
+                  static_cast<uint32_t>(std::clamp(std::round(code), 0.0, largest)))
+            << code;
+    }
 }
 
 TEST_F(ElectronicsUnitTest, ResetRestoresRegistersAndKeepsTheCharge) {

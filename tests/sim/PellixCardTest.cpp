@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -15,9 +17,11 @@ public:
     uint8_t HostRead(unsigned reg) override { return static_cast<uint8_t>(0x40 + reg); }
     void HostWrite(unsigned reg, uint8_t value) override { writes.push_back({reg, value}); }
     void SetDspReset(bool held) override { resetLine.push_back(held); }
+    void FifoStatusChanged() override { ++statusChanges; }
 
     std::vector<std::pair<unsigned, uint8_t>> writes;
     std::vector<bool> resetLine;
+    int statusChanges = 0;
 };
 
 constexpr uint16_t Base = 0x220;
@@ -78,6 +82,82 @@ TEST_F(PellixCardTest, OverflowLosesTheWordAndStaysReportedUntilFifoReset) {
     card.Write(Base + card::Control, card::ControlDspRun); // bit 0 low: reset
     RunFifo();
     EXPECT_EQ(Status() & 0xE0, 0x80 | 0x20);
+}
+
+TEST_F(PellixCardTest, CableHearsOfAPushExactlyWhenTheStatusRegisterChanged) {
+    RunFifo();
+    for (uint32_t i = 0; i < PixelFifo::Capacity + 2; ++i) {
+        const uint8_t before = card.FifoStatus();
+        const int heard = cable.statusChanges;
+        card.PushPixel(static_cast<uint16_t>(i));
+        ASSERT_EQ(cable.statusChanges - heard, card.FifoStatus() != before ? 1 : 0) << i;
+    }
+}
+
+TEST_F(PellixCardTest, BlockPushesTakeWhatWordPushesTake) {
+    // In blocks that end where the flags change, across the ring's end, into an overflow, and
+    // with the injected limit of words a fill.
+    for (const uint32_t limit : {UINT32_MAX, 5000u}) {
+        RecordingCable wordCable, blockCable;
+        PellixCard words(wordCable, CardState{}), blocks(blockCable, CardState{});
+        for (PellixCard *c : {&words, &blocks}) {
+            c->LimitPixelsPerFill(limit);
+            c->Write(Base + card::Control, card::ControlFifoRun | card::ControlDspRun);
+        }
+        std::vector<uint16_t> sink(3000);
+        uint16_t next = 0;
+        for (int round = 0; round < 5; ++round) {
+            const uint32_t count = 1700;
+            std::vector<uint16_t> block(count);
+            for (uint16_t &word : block) {
+                word = next++;
+                words.PushPixel(word);
+            }
+            for (uint32_t at = 0; at < count;) {
+                const uint32_t take = std::min(count - at, blocks.PushesKeepingStatus() + 1);
+                blocks.PushPixels(block.data() + at, take);
+                at += take;
+            }
+            ASSERT_EQ(blocks.FifoStatus(), words.FifoStatus()) << round;
+            ASSERT_EQ(blockCable.statusChanges, wordCable.statusChanges) << round;
+            if (round == 1) { // drain some, so that later pushes wrap around the ring
+                words.ReadFifoWords(sink.data(), 3000);
+                std::vector<uint16_t> other(3000);
+                blocks.ReadFifoWords(other.data(), 3000);
+                ASSERT_EQ(other, sink);
+            }
+        }
+        EXPECT_EQ(words.Fifo().Overflowed(), limit == UINT32_MAX) << "8500 words, 3000 read";
+        EXPECT_EQ(blocks.Fifo().Overflowed(), words.Fifo().Overflowed());
+        std::vector<uint16_t> fromWords(4096), fromBlocks(4096);
+        words.ReadFifoWords(fromWords.data(), 4096);
+        blocks.ReadFifoWords(fromBlocks.data(), 4096);
+        EXPECT_EQ(fromBlocks, fromWords) << "limit " << limit;
+    }
+}
+
+TEST_F(PellixCardTest, BlockReadsGiveWhatWordReadsGiveAcrossTheRingsEnd) {
+    PellixCard words(cable, CardState{});
+    for (PellixCard *c : {&card, &words}) {
+        c->Write(Base + card::Control, card::ControlFifoRun | card::ControlDspRun);
+        for (uint32_t i = 0; i < 3000; ++i) {
+            c->PushPixel(static_cast<uint16_t>(i));
+        }
+        std::vector<uint16_t> drained(2000);
+        c->ReadFifoWords(drained.data(), 2000); // the oldest word moves to index 2000
+        for (uint32_t i = 0; i < 2500; ++i) {
+            c->PushPixel(static_cast<uint16_t>(10000 + i)); // wraps past the ring's end
+        }
+    }
+    // 3500 waiting; read 3600: the last 100 repeat the output latch, as word reads do.
+    std::vector<uint8_t> block(2 * 3600 + 1);
+    card.ReadFifoWords(block.data() + 1, 3600); // unaligned, as the port layer allows
+    for (uint32_t i = 0; i < 3600; ++i) {
+        const uint16_t word = words.ReadFifoWord();
+        ASSERT_EQ(block[1 + 2 * i] | block[2 + 2 * i] << 8, word) << i;
+    }
+    EXPECT_EQ(card.Fifo().Count(), 0u);
+    EXPECT_EQ(card.ReadFifoWord(), words.ReadFifoWord()) << "the latch holds the same word";
 }
 
 TEST_F(PellixCardTest, FifoHeldEmptyWhileControlBitZeroIsLow) {

@@ -129,6 +129,27 @@ TEST_F(RampReadoutTest, PollingRunningFreeSeesHalfFullTheMomentItHappens) {
     EXPECT_EQ(host.ReadPixels(region.Pixels()).size(), region.Pixels());
 }
 
+TEST_F(RampReadoutTest, APcDrainingWordByWordRunningFreeKeepsUp) {
+    // A status poll and a word, over and over, as the driver takes a frame's tail: the polls
+    // between words must not let the unit run ahead and fill the FIFO behind the PC's back.
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16}; // 2560 pixels
+    Start(region);
+    Start(region); // two readouts: 5120 pixels, more than the FIFO holds
+    std::vector<uint16_t> pixels;
+    for (int poll = 0; poll < 1'000'000 && pixels.size() < 2 * region.Pixels(); ++poll) {
+        const uint8_t status = host.FifoStatus();
+        ASSERT_NE(status & 0x80, 0) << "overflowed after " << pixels.size() << " words";
+        if (status & 0x40) {
+            uint16_t word = 0;
+            unit->ReadWords(0x220, &word, 1);
+            pixels.push_back(word);
+        }
+    }
+    ASSERT_EQ(pixels.size(), 2 * region.Pixels());
+    EXPECT_EQ(pixels[2560], ExpectedPixel(region, 0, 0));
+    EXPECT_EQ(pixels.back(), ExpectedPixel(region, 39, 63));
+}
+
 TEST(RampReadoutPacingTest, ReadoutTakesItsSimulatedTimeOverTheTimeFactorOfWallTime) {
     // 40 x 64 pixels at 25 us: 64 ms of converter time; at factor 4 at least 16 ms.
     auto unit = MakeUnit(4.0);

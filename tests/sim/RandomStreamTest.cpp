@@ -68,3 +68,20 @@ TEST(RandomStreamTest, StreamsRepeatBySeedAndStreamNumber) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RandomStreamTest, SkippingDeviatesMovesTheStreamAsDrawingThem) {
+    // Long enough for many draws outside the layers (wedges and tail) in each count.
+    for (const size_t count : {size_t{1}, size_t{2}, size_t{1317}, size_t{100'000}}) {
+        RandomStream drawn(7, 6), skipped(7, 6);
+        std::vector<float> deviates(count);
+        for (int round = 0; round < 20; ++round) {
+            drawn.FillNormal(deviates.data(), count);
+            skipped.SkipNormal(count);
+            ASSERT_EQ(drawn.Bits(), skipped.Bits()) << count << " deviates, round " << round;
+        }
+    }
+}
+
+} // namespace

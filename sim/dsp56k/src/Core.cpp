@@ -190,6 +190,39 @@ void Impl::markLoopEnd() {
     for (const std::uint16_t at : {r.la, static_cast<std::uint16_t>(r.la - 1)})
         if (at < pInternalEnd && pcache[at].valid)
             markIfLoopEnd(at, pcache[at]);
+    markCopyLoop();
+}
+
+namespace {
+// MOVEP between X0..Y1 and a register of the Y I/O page, in the direction asked.
+bool isMovepY(const Decoded &d, bool toPeripheral) {
+    const unsigned code = (d.op >> 8) & 0x3F;
+    return d.valid && d.form == Form::MovepReg && (d.op & 0x10000) &&
+           static_cast<bool>(d.op & 0x8000) == toPeripheral && code >= reg::X0 && code <= reg::Y1;
+}
+} // namespace
+
+// A loop of two one-word instructions at LA - 1 and LA (whether it starts at LA - 1 is checked
+// as it runs): a read into R and a write of R, both on the board's Y page.
+void Impl::markCopyLoop() {
+    if (!copyLoops || r.la == 0 || r.la >= pInternalEnd)
+        return;
+    const auto at = static_cast<std::uint16_t>(r.la - 1);
+    Decoded &read = pcache[at];
+    const Decoded &write = pcache[r.la];
+    if (!isMovepY(read, false) || !isMovepY(write, true) || ((read.op ^ write.op) & 0x3F00) != 0)
+        return;
+    const ExecFn start = exec::copyLoopStart((read.op >> 8) & 0x3F);
+    if (copyLoop.at == at && copyLoop.readOp == read.op && copyLoop.writeOp == write.op &&
+        read.exec == start)
+        return; // marked already
+    const IoCopy copy =
+        bus.ioCopy(Space::Y, static_cast<std::uint16_t>(0xFFC0 | (read.op & 0x3F)), Space::Y,
+                   static_cast<std::uint16_t>(0xFFC0 | (write.op & 0x3F)));
+    if (copy.run == nullptr)
+        return;
+    copyLoop = CopyLoop{at, read.op, write.op, copy};
+    read.exec = start;
 }
 
 // Where the instruction sits: the address after it, and its loop-end mark.
@@ -225,6 +258,7 @@ const Decoded &Impl::fetch(std::uint16_t pc, Decoded &scratch) {
 
 RunResult Impl::run(std::uint64_t until) {
     running = true;
+    runUntil = until;
     stopRequested = false;
     struct NotRunning {
         bool &running;
@@ -372,6 +406,13 @@ void Core::requestStop() {
 }
 void Core::setIdleSpinDetection(bool enabled) {
     impl_->spinDetection = enabled;
+}
+void Core::setIoCopyLoops(bool enabled) {
+    impl_->copyLoops = enabled;
+    impl_->copyLoop = {};
+}
+std::uint64_t Core::ioCopyPasses() const {
+    return impl_->copiedPasses;
 }
 void Core::setTrace(std::function<void(const TraceRecord &)> sink) {
     impl_->trace = std::move(sink);

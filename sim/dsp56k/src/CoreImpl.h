@@ -177,7 +177,19 @@ struct Core::Impl {
     bool irqAPin = false, irqBPin = false; // asserted
     FastInterrupt fast;
     bool spinDetection = true; // option: skip idle polling loops
-    bool running = false;      // inside run()
+    // A DO loop of a MOVEP from one board register on Y and one to another, whose passes the
+    // board runs (Bus::ioCopy): its first instruction's address and words, and the board's
+    // runner. Its first instruction carries the handler that calls the runner (runCopyLoop).
+    struct CopyLoop {
+        std::uint16_t at = 0xFFFF; // none
+        Word readOp = 0, writeOp = 0;
+        IoCopy copy;
+    };
+    CopyLoop copyLoop;
+    bool copyLoops = true; // option
+    std::uint64_t copiedPasses = 0;
+    std::uint64_t runUntil = 0; // run()'s budget, for a copy loop
+    bool running = false;       // inside run()
     // The chain of instructions a handler runs on to (see runChained): it ends at this clock, set
     // by the run loop from its budget or to 0 by raiseAttention; every instruction takes at least
     // 2 clocks, so a chain is at most kChainClocks / 2 instructions long.
@@ -223,6 +235,7 @@ struct Core::Impl {
     // that writes LA itself is checked after it in the slow path (laWritten).
     void markLoopEnd();
     void markIfLoopEnd(std::uint16_t pc, Decoded &d) const;
+    void markCopyLoop(); // the loop's first instruction, when the loop is a copy loop
     void place(std::uint16_t pc, Decoded &d) const;
     void laWritten() {
         markLoopEnd();

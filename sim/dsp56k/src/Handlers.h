@@ -31,6 +31,9 @@ Handler andi, ori, nop, resetPeripherals, stop, wait, swi, illegal;
 // handler is chosen at decode time by the direction and the peripheral's space and address.
 Handler movecEa, movecAa, movecReg, movecImm, movemEa, movemAa, lua, tcc, tccR;
 Specialiser movepMemoryFor, movepProgramFor, movepRegisterFor;
+// The chained `movep y:<<pp,R` that begins a copy loop (Impl::markCopyLoop), R by its code
+// (X0..Y1).
+ExecFn copyLoopStart(unsigned registerCode);
 
 // Data ALU steps outside the parallel instructions (DataAlu.cpp).
 Handler div, norm;

@@ -124,9 +124,60 @@ template <bool ToPeripheral, Io K> ExecFn movepRegisterWith(unsigned code, Varia
     }
 }
 
+// The first instruction of a copy loop (Impl::markCopyLoop). While the loop is the one marked and
+// starts here, the board runs the passes before the last that end within the run's budget in one
+// call; then this instruction runs as usual (the last pass takes the loop's exit as ever). The
+// core is left as those passes would leave it: R, LC, the clock and the instruction count; a pass
+// that asked for the run loop's attention ends the chain after its write, as it would have.
+template <Word Registers::*Reg> void runCopyLoop(Impl &c, const Decoded &d) {
+    const std::uint16_t pc = c.runningAt(d);
+    if (!c.attention && c.copyLoop.at == pc && c.copyLoop.readOp == d.op && (c.r.sr & sr::LF) &&
+        c.r.la == pc + 1 && c.r.ssh[c.r.sp & 0xF] == pc && c.r.lc >= 2) {
+        const Decoded &write = c.pcache[pc + 1];
+        if (write.valid && write.op == c.copyLoop.writeOp) {
+            IoCopyLoop loop;
+            loop.clock = c.clk;
+            loop.until = c.runUntil;
+            loop.passes = c.r.lc - 1u;
+            loop.readClocks = c.ioWaitStates + d.clocks;
+            loop.writeClocks = c.ioWaitStates + write.clocks;
+            c.copyLoop.copy.run(c.copyLoop.copy.device, loop);
+            if (loop.passes > 0) {
+                c.copiedPasses += loop.passes;
+                c.clk = loop.clock;
+                c.r.*Reg = loop.last & 0xFFFFFF;
+                c.r.lc = static_cast<std::uint16_t>(c.r.lc - loop.passes);
+                // this instruction's number moves past the passes' two instructions each
+                c.instrSerial += 2 * std::uint64_t{loop.passes};
+                c.extAccessSerial = c.instrSerial - 1;
+                if (c.attention) {
+                    --c.instrSerial; // this instruction does not run now
+                    c.r.pc = pc;     // where the last pass's loop end went
+                    c.last = &write;
+                    return;
+                }
+            }
+        }
+    }
+    runChained<&movepRegister<false, Io::BoardY, Reg>>(c, d);
+}
+
 } // namespace
 
 namespace exec {
+
+ExecFn copyLoopStart(unsigned registerCode) {
+    switch (registerCode) {
+    case reg::X0:
+        return &runCopyLoop<&Registers::x0>;
+    case reg::X1:
+        return &runCopyLoop<&Registers::x1>;
+    case reg::Y0:
+        return &runCopyLoop<&Registers::y0>;
+    default:
+        return &runCopyLoop<&Registers::y1>;
+    }
+}
 
 void movecEa(Impl &c, const Decoded &d) {
     movecMemory<false>(c, d);

@@ -35,6 +35,25 @@ struct IoHandlers {
     void *device = nullptr;
 };
 
+// A DO loop whose body is exactly `movep y:<<from,R` then `movep R,y:<<to` (R one of X0..Y1),
+// passes of which the board runs in one call (Bus::ioCopy): the core gives the clock, its budget
+// and the instructions' own clocks, the board does what that many passes through the two
+// registers' handlers would do, pass after pass, and says how far it got.
+struct IoCopyLoop {
+    std::uint64_t clock = 0;  // in: the clock at the first pass's read; out: after the last pass
+    std::uint64_t until = 0;  // no pass may end at or after this clock (the run's budget)
+    std::uint32_t passes = 0; // in: at most this many; out: the passes made
+    std::uint64_t readClocks = 0;  // the read's clocks besides the device's own wait
+    std::uint64_t writeClocks = 0; // the write's clocks besides the device's own wait
+    Word last = 0;                 // out: the word the last pass moved (24 bits)
+};
+// The board stops after a pass in which it called Core::requestStop() (or anything else that
+// needs the core's attention); fewer passes than asked are always allowed, none included.
+struct IoCopy {
+    void (*run)(void *device, IoCopyLoop &loop) = nullptr;
+    void *device = nullptr;
+};
+
 // Everything off the chip. The core calls it for:
 //  - P, X and Y addresses outside the on-chip RAM/ROM (P:$0200 and up, X/Y:$0100 and up
 //    unless the data ROMs are enabled),
@@ -51,6 +70,13 @@ public:
     // The board's handlers for X/Y:$FFC0-$FFFF, asked once per address when a core is built on
     // this bus (the bus must be ready to answer then). None by default: read() and write().
     virtual IoHandlers ioHandlers(Space, std::uint16_t) { return {}; }
+    // The board's runner of a copy loop from register `from` to register `to` of the I/O pages
+    // (see IoCopyLoop), asked when the core meets such a loop. None by default: the core runs
+    // each instruction.
+    virtual IoCopy ioCopy(Space /*fromSpace*/, std::uint16_t /*from*/, Space /*toSpace*/,
+                          std::uint16_t /*to*/) {
+        return {};
+    }
 };
 
 // A bus with nothing on it: reads give 0, writes vanish.

@@ -126,6 +126,10 @@ public:
 
     // Idle-spin detection (on by default). Off makes run() emulate polling loops.
     void setIdleSpinDetection(bool enabled);
+    // Copy loops run by the board (Bus::ioCopy; on by default). Off runs every instruction.
+    void setIoCopyLoops(bool enabled);
+    // Passes of copy loops the board has run so far, for tests and benchmarks.
+    std::uint64_t ioCopyPasses() const;
     // Called after every executed instruction when set (slow; for debugging).
     void setTrace(std::function<void(const TraceRecord &)> sink);
 
