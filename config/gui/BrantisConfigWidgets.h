@@ -30,10 +30,10 @@ struct TOKCancelButtons {
 TOKCancelButtons OKCancelBox(QWidget *parent, const QString &okCaption,
                              const QString &cancelCaption);
 // Gives every push button of `window` (not of the dialogs it owns) the height of the tallest,
-// as the style sizes them. Where the platform puts icons on button box buttons (KDE), a
-// button box keeps room for a small icon in every one of its buttons, with or without an icon,
-// which makes them taller than the window's other buttons (by two pixels in Fusion with its
-// default font). Call once the window's buttons are all made.
+// as the style sizes them. Where the platform puts icons on button box buttons (KDE, and X11
+// without a desktop's theme), a button box keeps room for a small icon in every one of its
+// buttons, with or without an icon, which makes them taller than the window's other buttons
+// (by two pixels in Fusion with its default font). Call once the window's buttons are all made.
 void EvenButtonHeights(QWidget *window);
 // A sunken line dividing columns (vertical) or a heading from the body (horizontal).
 QFrame *Bevel(QWidget *parent, const char *name, bool vertical);
