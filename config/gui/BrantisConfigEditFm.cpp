@@ -6,6 +6,7 @@
 #include "BrantisConfigWidgets.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -112,14 +113,11 @@ TEditCCDForm::TEditCCDForm(QWidget *parent)
     layout->addLayout(grid);
     layout->addWidget(Bevel(this, "Bevel5", false));
 
-    auto *buttons = new QHBoxLayout;
-    OKBtn = NamedButton(this, "OKBtn", tr(CAPTION_OK));
-    OKBtn->setDefault(true);
-    CancelBtn = NamedButton(this, "CancelBtn", tr(CAPTION_CANCEL));
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOKCancelButtons buttons = OKCancelBox(this, tr(CAPTION_OK), tr(CAPTION_CANCEL));
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    layout->addWidget(buttons.Box);
+    EvenButtonHeights(this);
 
     order.insert(order.begin(), {OKBtn, CancelBtn});
     for (size_t i = 1; i < order.size(); ++i)

@@ -10,6 +10,7 @@
 #include "BrantisConfigWidgets.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@ TConfigForm::TConfigForm(std::unique_ptr<TBrantisConfigInterface> config,
     panel->setObjectName(QStringLiteral("ButtonPanel"));
     BuildButtonPanel(panel);
     layout->addWidget(panel);
+    EvenButtonHeights(this);
     SetTabOrder();
 
     connect(AddressPage->AutoTestBtn, &QPushButton::clicked, this, &TConfigForm::AutoTestBtnClick);
@@ -83,15 +85,11 @@ void TConfigForm::BuildButtonPanel(QWidget *panel) {
         notices->addWidget(label);
     }
     layout->addLayout(notices, 1);
-    // OK and Cancel in a row of their own at the foot; not a QDialogButtonBox, whose buttons
-    // the Fusion style draws two pixels taller than the dialogs' own.
-    auto *buttons = new QHBoxLayout;
-    OKBtn = NamedButton(panel, "OKBtn", tr(CAPTION_OK));
-    OKBtn->setDefault(true);
-    CancelBtn = NamedButton(panel, "CancelBtn", tr(CAPTION_CANCEL));
-    buttons->addWidget(OKBtn, 0, Qt::AlignBottom);
-    buttons->addWidget(CancelBtn, 0, Qt::AlignBottom);
-    layout->addLayout(buttons);
+    // OK and Cancel at the foot, level with the notices' last line.
+    const TOKCancelButtons buttons = OKCancelBox(panel, tr(CAPTION_OK), tr(CAPTION_CANCEL));
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    layout->addWidget(buttons.Box, 0, Qt::AlignBottom);
 
     connect(OKBtn, &QPushButton::clicked, this, &TConfigForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TConfigForm::CancelBtnClick);

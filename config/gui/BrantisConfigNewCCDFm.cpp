@@ -8,6 +8,7 @@
 #include "BrantisConfigWidgets.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,14 +53,11 @@ TNewCCDForm::TNewCCDForm(QWidget *parent)
     pedigree->addWidget(BlankRadio);
     layout->addWidget(CCDPedigreeGrp);
 
-    auto *buttons = new QHBoxLayout;
-    OKBtn = NamedButton(this, "OKBtn", tr(CAPTION_OK));
-    OKBtn->setDefault(true);
-    CancelBtn = NamedButton(this, "CancelBtn", tr(CAPTION_CANCEL));
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOKCancelButtons buttons = OKCancelBox(this, tr(CAPTION_OK), tr(CAPTION_CANCEL));
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    layout->addWidget(buttons.Box);
+    EvenButtonHeights(this);
 
     setTabOrder(NewNameEdit, TemplateRadio);
     setTabOrder(TemplateRadio, CCDCombo);

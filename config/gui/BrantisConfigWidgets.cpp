@@ -2,6 +2,7 @@
 #include "BrantisConfigWidgets.h"
 
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -41,6 +42,28 @@ QLineEdit *NamedEdit(QWidget *parent, const char *name, const QString &text) {
     auto *edit = new QLineEdit(text, parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
+}
+
+TOKCancelButtons OKCancelBox(QWidget *parent, const QString &okCaption,
+                             const QString &cancelCaption) {
+    auto *box = new QDialogButtonBox(parent);
+    box->setObjectName(QStringLiteral("ButtonBox"));
+    QPushButton *ok = NamedButton(box, "OKBtn", okCaption);
+    QPushButton *cancel = NamedButton(box, "CancelBtn", cancelCaption);
+    box->addButton(ok, QDialogButtonBox::AcceptRole);
+    box->addButton(cancel, QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    return {box, ok, cancel};
+}
+
+void EvenButtonHeights(QWidget *window) {
+    QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    buttons.removeIf([window](const QPushButton *button) { return button->window() != window; });
+    int tallest = 0;
+    for (const QPushButton *button : buttons)
+        tallest = std::max(tallest, button->sizeHint().height());
+    for (QPushButton *button : buttons)
+        button->setMinimumHeight(tallest);
 }
 
 QFrame *Bevel(QWidget *parent, const char *name, bool vertical) {

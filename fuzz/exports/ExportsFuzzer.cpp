@@ -229,8 +229,8 @@ void RunOne(Session &s, InputReader &in) {
         WaitForSequence(s, s.frames.empty() ? nullptr : &s.frames.back(), in);
         break;
     case 7: { // any abort mode, in the table or not, during a sequence or after it
-        const uint8_t pick = in.Byte();
-        const int16_t mode = pick >= 240 ? static_cast<int16_t>(in.Word()) : pick % 8;
+        const uint8_t modeChoice = in.Byte();
+        const int16_t mode = modeChoice >= 240 ? static_cast<int16_t>(in.Word()) : modeChoice % 8;
         const bool inTable = mode >= 0 && mode <= 6;
         const kv_bool ok = pl_exp_abort(s.handle, mode);
         if (ok && !inTable)

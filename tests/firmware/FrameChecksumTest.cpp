@@ -88,7 +88,7 @@ const FrameCase Frames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reference, FrameChecksumTest, ::testing::ValuesIn(Frames),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace brantis::firmware::test

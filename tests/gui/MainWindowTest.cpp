@@ -2,18 +2,24 @@
 // converter, the four delay edits, saving on OK only, the port warning.
 #include "GuiTestSupport.h"
 
+#include "BrantisConfigEditFm.h"
 #include "BrantisConfigInterfaces.h"
 #include "BrantisConfigMainLogic.h"
+#include "BrantisConfigNewCCDFm.h"
 #include "BrantisConfigSystem.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTabWidget>
+#include <set>
 
 namespace {
 
@@ -30,6 +36,18 @@ QString Caption(QWidget *control) {
         return edit->text();
     return QString();
 }
+
+// Fusion as the KDE platform theme makes any style: with icons on button box buttons.
+class IconsInButtonBoxes : public QProxyStyle {
+public:
+    IconsInButtonBoxes() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 void Pick(QComboBox *combo, const QString &text) {
     const int index = combo->findText(text);
@@ -159,6 +177,45 @@ TEST_F(MainWindowTest, TabKeyVisitsTheInputControlsInOrder) {
             next = next->nextInFocusChain();
         EXPECT_EQ(next, expected) << "after " << order[i - 1];
         at = expected;
+    }
+}
+
+TEST_F(MainWindowTest, OKAndCancelStandInAButtonBoxAsTallAsTheOtherButtons) {
+    struct StyleRestored {
+        QString Name = QApplication::style()->name();
+        ~StyleRestored() { QApplication::setStyle(Name); }
+    } restored;
+    for (const bool icons : {false, true}) {
+        SCOPED_TRACE(icons ? "icons on button box buttons" : "no icons on button box buttons");
+        QApplication::setStyle(icons ? new IconsInButtonBoxes
+                                     : QStyleFactory::create(QStringLiteral("Fusion")));
+        TConfigForm *window = OpenWindow();
+        auto *pages = Get<QTabWidget>(window, "PageControl");
+        for (QDialog *dialog : std::initializer_list<QDialog *>{window, window->EditCCDForm(),
+                                                                window->NewCCDForm()}) {
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            auto *ok = Get<QPushButton>(dialog, "OKBtn");
+            auto *box = qobject_cast<QDialogButtonBox *>(ok->parentWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->buttonRole(ok), QDialogButtonBox::AcceptRole);
+            EXPECT_EQ(box->buttonRole(Get<QPushButton>(dialog, "CancelBtn")),
+                      QDialogButtonBox::RejectRole);
+            // As laid out on screen; the main window page by page.
+            dialog->show();
+            std::set<int> heights;
+            for (int page = 0; page < pages->count(); ++page) {
+                if (dialog == window)
+                    pages->setCurrentIndex(page);
+                Settle();
+                for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                    if (button->isVisible())
+                        heights.insert(button->height());
+            }
+            ASSERT_FALSE(heights.empty());
+            EXPECT_EQ(heights.size(), 1u) << *heights.begin() << " to " << *heights.rbegin();
+            if (dialog != window)
+                dialog->hide();
+        }
     }
 }
 

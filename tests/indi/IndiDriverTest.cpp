@@ -341,7 +341,7 @@ TEST_P(StandardCcdTest, AbortedLongExposureGivesNoFrameAndTheNextOneWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StandardCcdTest, ::testing::Values(Brantis, IndiSimulator),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // ---- The Brantis driver's own behaviour ------------------------------------------------------
 

@@ -11,7 +11,7 @@ gtest=/usr/src/googletest/googletest
 cxx="x86_64-w64-mingw32-g++-posix -std=c++20 -O1"
 $cxx -I$gtest/include -I$gtest -c $gtest/src/gtest-all.cc -o "$work/gtest-all.o"
 $cxx -I$gtest/include -c $gtest/src/gtest_main.cc -o "$work/gtest_main.o"
-$cxx -Wall -Wextra -Werror -I$gtest/include -I"$root/platform" \
+$cxx -Wall -Wextra -Wshadow -Werror -I$gtest/include -I"$root/platform" \
   "$here/WindowsRegistryTest.cpp" "$here/TextEncodingTest.cpp" \
   "$root/platform/WindowsRegistry.cpp" "$root/platform/TextEncoding.cpp" \
   "$work/gtest-all.o" "$work/gtest_main.o" -static -o "$work/registry_tests.exe"

@@ -230,9 +230,9 @@ TEST_P(WaitingForThePcTest, APcThatLooksAwayGetsEveryPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeFactors, WaitingForThePcTest, ::testing::Values(0.0, 1.0),
-                         [](const auto &info) {
-                             return info.param == 0 ? std::string("RunningFree")
-                                                    : std::string("RealTime");
+                         [](const auto &instance) {
+                             return instance.param == 0 ? std::string("RunningFree")
+                                                        : std::string("RealTime");
                          });
 
 } // namespace
