@@ -119,7 +119,7 @@ const CopyCase Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, CopyLoopTest, ::testing::ValuesIn(Cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace brantis::firmware::test
