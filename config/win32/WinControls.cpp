@@ -1,18 +1,7 @@
 // Texts, added controls, fonts, shapes and modal runs of the Win32 windows.
 #include "WinControls.h"
 
-#include "TextEncoding.h"
-
 #include <vector>
-
-std::wstring Wide(const std::string &utf8) {
-    const std::u16string text = platform::Utf8ToUtf16(utf8);
-    return {text.begin(), text.end()};
-}
-
-std::string Utf8(const std::wstring &wide) {
-    return platform::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 std::string ControlText(HWND control) {
     const int length = GetWindowTextLengthW(control);

@@ -7,10 +7,9 @@
 #endif
 #include <windows.h>
 
-#include <string>
+#include "WideText.h"
 
-std::wstring Wide(const std::string &utf8);
-std::string Utf8(const std::wstring &wide);
+#include <string>
 
 std::string ControlText(HWND control);
 void SetControlText(HWND control, const std::string &text);

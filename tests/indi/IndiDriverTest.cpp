@@ -12,15 +12,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
-#include <memory>
-#include <thread>
 
 namespace inditest {
 namespace {
@@ -187,6 +187,14 @@ protected:
         EXPECT_EQ(image.Keyword("ROWORDER").value_or(""), "BOTTOM-UP");
     }
 
+    // The same for the whole CCD of `config`, unbinned.
+    static void ExpectWholeFrameRamp(const FitsImage &image, const e2e::TestConfig &config) {
+        ExpectRamp(image,
+                   {0, static_cast<uint16_t>(config.ccd.serialSize - 1), 1, 0,
+                    static_cast<uint16_t>(config.ccd.parallelSize - 1), 1},
+                   e2e::AdcBitsOf(config.adcOption));
+    }
+
     DriverCase driver_{};
     bool removeConfiguration_ = false;
     std::string savedHome_;
@@ -252,10 +260,7 @@ TEST_P(StandardCcdTest, FullFrameArrivesAsFitsAfterItsExposureTime) {
     EXPECT_TRUE(client_->WaitForState("CCD_EXPOSURE", IPS_OK, StateLimit));
     if (GetParam().brantis) {
         const e2e::TestConfig config;
-        ExpectRamp(image,
-                   {0, static_cast<uint16_t>(config.ccd.serialSize - 1), 1, 0,
-                    static_cast<uint16_t>(config.ccd.parallelSize - 1), 1},
-                   e2e::AdcBitsOf(config.adcOption));
+        ExpectWholeFrameRamp(image, config);
         EXPECT_EQ(client_->Number("CCD_INFO", "CCD_BITSPERPIXEL"), e2e::AdcBitsOf(config.adcOption))
             << "the converter's resolution";
     }
@@ -333,10 +338,7 @@ TEST_P(StandardCcdTest, AbortedLongExposureGivesNoFrameAndTheNextOneWorks) {
     EXPECT_LT(SecondsSince(start), 60.0);
     if (GetParam().brantis) {
         const e2e::TestConfig config;
-        ExpectRamp(image,
-                   {0, static_cast<uint16_t>(config.ccd.serialSize - 1), 1, 0,
-                    static_cast<uint16_t>(config.ccd.parallelSize - 1), 1},
-                   e2e::AdcBitsOf(config.adcOption));
+        ExpectWholeFrameRamp(image, config);
     }
 }
 
@@ -441,9 +443,14 @@ class CardHoldingProgram {
 public:
     explicit CardHoldingProgram(const std::filesystem::path &folder) {
         const std::string output = (folder / "frames").string();
-        const std::vector<std::string> arguments{BRANTIS_CAPTURE_PROGRAM, "--driver",
-                                                 KEVRA_BRANTIS_SIM_LIBRARY, "-q", "-e", "120",
-                                                 "-o", output};
+        const std::vector<std::string> arguments{BRANTIS_CAPTURE_PROGRAM,
+                                                 "--driver",
+                                                 KEVRA_BRANTIS_SIM_LIBRARY,
+                                                 "-q",
+                                                 "-e",
+                                                 "120",
+                                                 "-o",
+                                                 output};
         std::vector<char *> argv;
         for (const std::string &argument : arguments) {
             argv.push_back(const_cast<char *>(argument.c_str()));

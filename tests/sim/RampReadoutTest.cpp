@@ -27,6 +27,22 @@ std::unique_ptr<SimulatedUnit> MakeUnit(double timeFactor = 0, bool fifoOverflow
     return std::make_unique<SimulatedUnit>(std::move(options));
 }
 
+// Boots the readout program, asks for two readouts of 2560 pixels at 2 us (5120 words for 4096
+// places) and looks away for 50 ms, as a PC busy elsewhere; the region read.
+ReadoutRegion StartTwoReadoutsAndLookAway(UnitHost &host) {
+    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
+    host.SetAdcRegister(0x05);
+    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
+    host.ResetFifo();
+    for (int frame = 0; frame < 2; ++frame) {
+        for (uint32_t word : region.ProgramWords(Ccd)) {
+            host.SendWord(word);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return region;
+}
+
 uint16_t ExpectedPixel(const ReadoutRegion &region, uint32_t binnedRow, uint32_t binnedColumn) {
     uint64_t sum = 0;
     for (uint32_t i = 0; i < region.parallelBin; ++i) {
@@ -177,16 +193,7 @@ TEST(RampReadoutPacingTest, APcThatLooksAwayDuringAReadoutFindsTheFifoOverflowed
     // pixels at 2 us take about 11 ms, and 5120 pixels do not fit into 4096 places.
     auto unit = MakeUnit(1.0);
     UnitHost host{*unit};
-    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
-    host.SetAdcRegister(0x05);
-    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
-    host.ResetFifo();
-    for (int frame = 0; frame < 2; ++frame) {
-        for (uint32_t word : region.ProgramWords(Ccd)) {
-            host.SendWord(word);
-        }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    StartTwoReadoutsAndLookAway(host);
     // Catching up is spread over accesses on a busy machine; a few reads get there.
     bool overflowed = false;
     for (int poll = 0; poll < 10000 && !overflowed; ++poll) {
@@ -202,16 +209,7 @@ class WaitingForThePcTest : public ::testing::TestWithParam<double> {};
 TEST_P(WaitingForThePcTest, APcThatLooksAwayGetsEveryPixel) {
     auto unit = MakeUnit(GetParam(), false);
     UnitHost host{*unit};
-    host.Boot(ReadoutTestProgram, ReadoutTestProgramSize);
-    host.SetAdcRegister(0x05);
-    const ReadoutRegion region{0, 64, 1, 0, 40, 1, 16};
-    host.ResetFifo();
-    for (int frame = 0; frame < 2; ++frame) {
-        for (uint32_t word : region.ProgramWords(Ccd)) {
-            host.SendWord(word);
-        }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ReadoutRegion region = StartTwoReadoutsAndLookAway(host);
     unit->Idle(20'000); // both readouts' converter time, and more
     EXPECT_EQ(unit->Card().Fifo().Count(), PixelFifo::Capacity - 1) << "one place left";
     EXPECT_NE(host.FifoStatus() & 0x80, 0) << "neither full nor overflowed";

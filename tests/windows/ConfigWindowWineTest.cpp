@@ -9,7 +9,7 @@
 #include "BrantisConfigCaptions.h"
 #include "BrantisConfigElectronics.h"
 #include "CardState.h"
-#include "TextEncoding.h"
+#include "WideText.h"
 #include "WinResourceIds.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +32,6 @@ namespace {
 
 constexpr DWORD PatienceMs = 60000; // for anything the program is to do; the machine is slow
 const wchar_t *const ConfigurationKey = L"Software\\Corvane\\Brantis Configuration";
-
-std::wstring Wide(const std::string &text) {
-    const std::u16string wide = platform::Utf8ToUtf16(text);
-    return {wide.begin(), wide.end()};
-}
-
-std::string Utf8(const std::wstring &text) {
-    return platform::Utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
 
 // A window's text, asked of its own thread (edits keep theirs there).
 std::string Text(HWND window) {

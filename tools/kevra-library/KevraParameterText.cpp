@@ -6,6 +6,17 @@
 
 namespace kevra {
 
+namespace {
+
+// A number as pl_get_param wrote it into a byte buffer, in decimal.
+template <typename Number> std::string NumberText(const unsigned char *bytes) {
+    Number number;
+    std::memcpy(&number, bytes, sizeof number);
+    return std::to_string(number);
+}
+
+} // namespace
+
 const ParameterName ParameterNames[24] = {
     {AdcBitsParam, "AdcBitsParam"},
     {GainIndexParam, "GainIndexParam"},
@@ -40,26 +51,14 @@ std::string ParameterValueText(const Library &driver, int16_t handle, uint32_t i
         return "(error " + std::to_string(driver.pl_error_code()) + ")";
     }
     switch (KEVRA_PARAM_TYPE(id)) {
-    case KevraTypeInt16: {
-        int16_t v;
-        std::memcpy(&v, value, sizeof v);
-        return std::to_string(v);
-    }
-    case KevraTypeUns16: {
-        uint16_t v;
-        std::memcpy(&v, value, sizeof v);
-        return std::to_string(v);
-    }
-    case KevraTypeUns32: {
-        uint32_t v;
-        std::memcpy(&v, value, sizeof v);
-        return std::to_string(v);
-    }
-    case KevraTypeEnum: {
-        int32_t v;
-        std::memcpy(&v, value, sizeof v);
-        return std::to_string(v);
-    }
+    case KevraTypeInt16:
+        return NumberText<int16_t>(value);
+    case KevraTypeUns16:
+        return NumberText<uint16_t>(value);
+    case KevraTypeUns32:
+        return NumberText<uint32_t>(value);
+    case KevraTypeEnum:
+        return NumberText<int32_t>(value);
     case KevraTypeBoolean:
         return value[0] ? "true" : "false";
     case KevraTypeText: {
