@@ -7,9 +7,6 @@
 
 namespace {
 
-// Every count, size and delay goes to the controller as an unsigned 16-bit value.
-constexpr int32_t MaxWord = 65535;
-
 using I = TCCDInterface;
 using K = TCCDFieldKind;
 using G = TCCDFieldGroup;
@@ -17,8 +14,8 @@ using G = TCCDFieldGroup;
 constexpr TCCDField Number(const char *name, const char *control, const char *caption,
                            const char *designText, K kind, G group, const char *invalid,
                            int32_t (I::*get)() const, void (I::*set)(int32_t)) {
-    return {name,    control, caption, caption, designText, kind,   group,
-            MaxWord, invalid, get,     set,     nullptr,    nullptr};
+    return {name,    control, caption, caption, designText, kind, group, ControllerWordMax,
+            invalid, get,     set,     nullptr, nullptr};
 }
 
 constexpr TCCDField Feature(const char *name, const char *caption, const char *editCaption,

@@ -45,6 +45,10 @@ inline constexpr size_t CCDFieldCount = 11;
 // which the store reads and writes the values, the camera page shows them and the edit dialog
 // checks them.
 std::span<const TCCDField, CCDFieldCount> CCDFields();
+// A field's row in the table: the index of its value in a definition and of its controls.
+inline int IndexOf(const TCCDField &field) {
+    return static_cast<int>(&field - CCDFields().data());
+}
 
 // A definition's eleven values in table order, flags as 0 or 1.
 using TCCDValues = std::array<int32_t, CCDFieldCount>;

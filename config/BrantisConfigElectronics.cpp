@@ -2,6 +2,7 @@
 #include "BrantisConfigElectronics.h"
 
 #include "BrantisConfigExceptions.h"
+#include "BrantisConfigUtils.h"
 #include "UnitUtils.h"
 
 #include <cstdio>
@@ -14,9 +15,7 @@ constexpr const char *ConverterOptions[] = {
     "200 kHz, 14 bits per pixel", "200 kHz, 16 bits per pixel", "500 kHz, 12 bits per pixel",
 };
 
-// Three delays go to the controller as 16-bit values; the preamplifier off delay is a wait
-// on the host.
-constexpr int32_t MaxWord = 65535;
+// The preamplifier off delay is a wait on the host; the other three go to the controller.
 constexpr int32_t NoUpperBound = std::numeric_limits<int32_t>::max();
 
 using C = TBrantisConfigInterface;
@@ -24,12 +23,14 @@ using C = TBrantisConfigInterface;
 // clang-format off
 constexpr std::array<TElectronicsDelay, ElectronicsDelayCount> Delays = {{
     {"ShutterOpenDelay", "ShutterOpenDelayLabel", "ShutterOpenDelayEdit", "S&hutter Open Delay:",
-     MaxWord, 10, "Invalid shutter open delay.", &C::GetShutterOpenDelay, &C::SetShutterOpenDelay},
+     ControllerWordMax, 10, "Invalid shutter open delay.", &C::GetShutterOpenDelay,
+     &C::SetShutterOpenDelay},
     {"ShutterCloseDelay", "ShutterCloseDelayLabel", "ShutterCloseDelayEdit",
-     "Sh&utter Close Delay:", MaxWord, 10, "Invalid shutter close delay.",
+     "Sh&utter Close Delay:", ControllerWordMax, 10, "Invalid shutter close delay.",
      &C::GetShutterCloseDelay, &C::SetShutterCloseDelay},
-    {"PreampOnDelay", "PreampOnLabel", "PreampOnDelayEdit", "Prea&mp. On Delay:", MaxWord, 0,
-     "Invalid preamplifier on delay.", &C::GetPreampOnDelay, &C::SetPreampOnDelay},
+    {"PreampOnDelay", "PreampOnLabel", "PreampOnDelayEdit", "Prea&mp. On Delay:",
+     ControllerWordMax, 0, "Invalid preamplifier on delay.", &C::GetPreampOnDelay,
+     &C::SetPreampOnDelay},
     {"PreampOffDelay", "PreampOffLabel", "PreampOffDelayEdit", "&Preamp. Off Delay:",
      NoUpperBound, 5000, "Invalid preamplifier off delay.", &C::GetPreampOffDelay,
      &C::SetPreampOffDelay},

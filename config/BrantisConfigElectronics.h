@@ -33,6 +33,10 @@ inline constexpr size_t ElectronicsDelayCount = 4;
 // In the order the store reads and writes them: the two shutter delays (the camera page's
 // left column), then the two preamplifier delays (its right column).
 std::span<const TElectronicsDelay, ElectronicsDelayCount> ElectronicsDelays();
+// A delay's row in the table: the index of its controls.
+inline int IndexOf(const TElectronicsDelay &delay) {
+    return static_cast<int>(&delay - ElectronicsDelays().data());
+}
 
 // A delay as the window shows it: "10 ms".
 std::string FormatDelay(int32_t milliseconds);

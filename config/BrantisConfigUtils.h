@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// Counts, sizes and three of the delays go to the controller as unsigned 16-bit words.
+inline constexpr int32_t ControllerWordMax = 65535;
+
 // Removes leading and trailing characters whose code is 32 or less.
 std::string TrimBlanks(const std::string &text);
 

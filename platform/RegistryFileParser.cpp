@@ -10,9 +10,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
 constexpr std::string_view kVersion4Header = "REGEDIT4";
-constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -182,8 +180,8 @@ public:
                     continue;
                 }
                 const std::string_view format = TrimRight(line);
-                if (format != kVersion4Header && format != kVersion5Header) {
-                    return Refused("it does not begin with \"" + std::string(kVersion5Header) +
+                if (format != kVersion4Header && format != kRegistryFormatLine) {
+                    return Refused("it does not begin with \"" + std::string(kRegistryFormatLine) +
                                    "\" or \"" + std::string(kVersion4Header) + "\"");
                 }
                 eightBitTexts_ = format == kVersion4Header;
@@ -246,7 +244,7 @@ private:
             }
         }
         const size_t elements = CountKeyPathElements(path);
-        if (elements == 0 || !SameRegistryName(FirstKeyPathElement(path), kRootName) ||
+        if (elements == 0 || !SameRegistryName(FirstKeyPathElement(path), kRegistryRootName) ||
             (deletion && elements == 1)) {
             // Another root, a header that cannot be read, or a deletion of the root itself
             // (which regedit never does): kept as it stands.

@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// The root whose keys the store keeps, and the format line that a save writes (the reader
+// takes "REGEDIT4" too).
+inline constexpr std::string_view kRegistryRootName = "HKEY_CURRENT_USER";
+inline constexpr std::string_view kRegistryFormatLine = "Windows Registry Editor Version 5.00";
+
 // The largest file the store reads or writes: some two hundred times a configuration with
 // the built-in CCDs, and small enough that every program loading it, each application at
 // pl_kevra_init among them, stays small and quick (the tree takes up to some 25 bytes of

@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
-constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kHexLineWidth = 76; // characters before a line of hex bytes is continued
 
@@ -108,7 +106,7 @@ void AppendKeyTree(std::string &out, const RegistryNode &root) {
         RegistryNode::SubkeyList::const_iterator next, end;
         size_t pathLength; // of the parent's path
     };
-    std::string path(kRootName);
+    std::string path(kRegistryRootName);
     std::vector<Level> levels{{root.Subkeys().begin(), root.Subkeys().end(), path.size()}};
     while (!levels.empty()) {
         Level &level = levels.back();
@@ -129,7 +127,7 @@ void AppendKeyTree(std::string &out, const RegistryNode &root) {
 
 std::string FormatParts(const RegistryNode &root, const std::vector<std::string> &preamble,
                         const std::vector<RegistryForeignSection> &foreignSections) {
-    std::string text(kHeader);
+    std::string text(kRegistryFormatLine);
     text += kLineEnd;
     text += kLineEnd;
     for (const std::string &line : preamble) {
@@ -139,7 +137,7 @@ std::string FormatParts(const RegistryNode &root, const std::vector<std::string>
         text += kLineEnd;
     }
     if (!root.Values().empty() || !root.KeptLines().empty()) {
-        AppendSection(text, kRootName, root);
+        AppendSection(text, kRegistryRootName, root);
     }
     AppendKeyTree(text, root);
     for (const RegistryForeignSection &section : foreignSections) {

@@ -30,14 +30,21 @@ build_main() { configure_main_build && build "$main_build"; }
 build_clang() { configure_clang_build && build "$clang_build"; }
 
 step "gcc build (Release)" build_main
+quick=${BRANTIS_QUICK:-0}
+# The suites leave processor time idle (many tests wait on the simulated camera's clock): the
+# clang build runs behind the main suite and the benchmarks, the Windows builds behind the
+# sanitized suite and the fuzzers, each at the lowest priority.
+[ "$quick" = 1 ] || step_behind clang "clang build (ASan+UBSan, fuzz targets)" build_clang
 step "test suite" ctest --test-dir "$main_build" --output-on-failure -j"$build_jobs" --timeout 600
 
-if [[ "${BRANTIS_QUICK:-0}" != 1 ]]; then
+if [ "$quick" != 1 ]; then
     step "benchmarks, one short run each" scripts/run-benchmarks.sh
-    step "clang build (ASan+UBSan, fuzz targets)" build_clang
+    step_join clang
+    step_behind windows "Windows: cross builds, export tables" scripts/run-windows-tests.sh --build
     step "test suite under ASan+UBSan" scripts/run-sanitized-tests.sh
     step "fuzzing" scripts/run-fuzz.sh
-    step "Windows: DLLs, export tables, Wine" scripts/run-windows-tests.sh
+    step_join windows
+    step "Windows: Wine" scripts/run-windows-tests.sh --tests
 fi
 
 if [ -s "$ccache_before" ]; then

@@ -3,12 +3,26 @@
 # for 32-bit (build-win32) and 64-bit (build-win64) Windows, checks both export tables, and
 # runs the Wine tests: the platform layer's tests on the 64-bit build, the test program with
 # the DLLs of each build that Wine can run here, and the configuration programs driven under
-# Xvfb, with pictures of their pages and dialogs in build-win<bits>/config-run/screenshots. The 32-bit build runs under 32-bit Wine where the kernel runs 32-bit
-# programs and wine32 is installed; elsewhere a line says why only the 64-bit build runs.
+# Xvfb, with pictures of their pages and dialogs in build-win<bits>/config-run/screenshots.
+# The 32-bit build runs under 32-bit Wine where the kernel runs 32-bit programs and wine32 is
+# installed; elsewhere a line says why only the 64-bit build runs.
+#   --build   the builds and the export tables only
+#   --tests   the Wine tests only, on what an earlier --build made (scripts/run-tests.sh runs
+#             the builds behind other steps)
 # Ends with "N passed, M failed"; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+part=all
+case "${1:-}" in
+--build) part=build ;;
+--tests) part=tests ;;
+"") ;;
+*)
+    echo "usage: $0 [--build | --tests]" >&2
+    exit 2
+    ;;
+esac
 STEP_MARK=---
 source scripts/lib/steps.sh
 source scripts/lib/builds.sh
@@ -30,17 +44,19 @@ scratch=$(mktemp -d)
 trap 'wine_stop; rm -rf "$scratch"' EXIT
 
 # cross_build <bits> <test programs...>: the DLLs, the configuration programs and the Wine test
-# programs in build-win<bits>.
+# programs in build-win<bits>, each target's sources compiled in batches (as the clang build).
 cross_build() {
     local folder=build-win$1 toolchain=$root/cmake/toolchain-mingw$1.cmake
     shift
     mkdir -p "$folder"
     brantis_configure . "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF -DBRANTIS_CAPTURE=OFF \
+        -DCMAKE_UNITY_BUILD=ON -DBRANTIS_TESTS=OFF -DBRANTIS_BENCHMARKS=OFF -DBRANTIS_GUI=OFF \
+        -DBRANTIS_CAPTURE=OFF \
         >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; return 1; }
     build "$folder" KevraBrantis KevraBrantisSim BrantisConfiguration BrantisConfigurationSim ||
         return 1
     brantis_configure windows "$folder/wine-tests" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_UNITY_BUILD=ON \
         >"$folder/wine-tests.configure.log" 2>&1 || { cat "$folder/wine-tests.configure.log"; return 1; }
     build "$folder/wine-tests" "$@"
 }
@@ -58,25 +74,41 @@ check_exports() { # check_exports <bits>
     return $status
 }
 
-step "export-table check self-test" timeout 60 python3 tests/windows/test_check_exports.py
-
-# Both builds make the same test program; only the 64-bit one has the platform layer's tests.
-step "32-bit cross build (i686)" cross_build 32 kevra-wine-test config-window-tests
-win32_built=$?
-[ $win32_built -eq 0 ] && step "32-bit export tables" check_exports 32
-step "64-bit cross build (x86_64)" cross_build 64 kevra-wine-test config-window-tests \
-    platform-tests || finish
-step "64-bit export tables" check_exports 64
-
 native=build-win64/native-helper
-build_native_helper() {
-    mkdir -p "$native"
-    brantis_configure windows "$native" >"$native.configure.log" 2>&1 ||
-        { cat "$native.configure.log"; return 1; }
-    build "$native" write-wine-configuration
-}
-step "configuration writer build (native, through the registry file store)" build_native_helper ||
-    finish
+if [ "$part" != tests ]; then
+    step "export-table check self-test" timeout 60 python3 tests/windows/test_check_exports.py
+
+    # Both builds make the same test program; only the 64-bit one has the platform layer's tests.
+    step "32-bit cross build (i686)" cross_build 32 kevra-wine-test config-window-tests
+    win32_built=$?
+    [ $win32_built -eq 0 ] && step "32-bit export tables" check_exports 32
+    step "64-bit cross build (x86_64)" cross_build 64 kevra-wine-test config-window-tests \
+        platform-tests || finish
+    step "64-bit export tables" check_exports 64
+
+    build_native_helper() {
+        mkdir -p "$native"
+        brantis_configure windows "$native" >"$native.configure.log" 2>&1 ||
+            { cat "$native.configure.log"; return 1; }
+        build "$native" write-wine-configuration
+    }
+    step "configuration writer build (native, through the registry file store)" \
+        build_native_helper || finish
+fi
+[ "$part" = build ] && finish
+if [ "$part" = tests ]; then
+    # What --build made: the 64-bit build and the writer are needed, the 32-bit build runs
+    # where it was made.
+    for file in build-win64/driver/KevraBrantisSim.dll build-win64/wine-tests/platform-tests.exe \
+        "$native/write-wine-configuration"; do
+        [ -f "$file" ] || {
+            echo "$file is missing: run $0 --build first"
+            exit 1
+        }
+    done
+    win32_built=1
+    [ -f build-win32/wine-tests/config-window-tests.exe ] && win32_built=0
+fi
 
 step "Wine prefix" wine_prefix_ready || finish
 

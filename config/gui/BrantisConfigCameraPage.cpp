@@ -116,9 +116,9 @@ TCameraPage::TCameraPage(QWidget *parent) : QWidget(parent) {
 }
 
 QLabel *TCameraPage::ValueLabel(const TCCDField &field) const {
-    return ValueLabels[static_cast<size_t>(&field - CCDFields().data())];
+    return ValueLabels[static_cast<size_t>(IndexOf(field))];
 }
 
 QLineEdit *TCameraPage::DelayEdit(const TElectronicsDelay &delay) const {
-    return DelayEdits[static_cast<size_t>(&delay - ElectronicsDelays().data())];
+    return DelayEdits[static_cast<size_t>(IndexOf(delay))];
 }

@@ -20,10 +20,6 @@
 
 namespace {
 
-size_t IndexOf(const TCCDField &field) {
-    return static_cast<size_t>(&field - CCDFields().data());
-}
-
 QGroupBox *Group(QWidget *parent, const char *name, const QString &caption) {
     auto *group = new QGroupBox(caption, parent);
     group->setObjectName(QString::fromLatin1(name));

@@ -33,14 +33,6 @@ size_t ColumnOf(const TCCDField &field) {
     }
 }
 
-int IndexOf(const TCCDField &field) {
-    return static_cast<int>(&field - CCDFields().data());
-}
-
-int IndexOf(const TElectronicsDelay &delay) {
-    return static_cast<int>(&delay - ElectronicsDelays().data());
-}
-
 } // namespace
 
 void AddCameraPageRows(HWND page) {

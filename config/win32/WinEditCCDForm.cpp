@@ -23,10 +23,6 @@ constexpr int FlagRowHeight = 13;
 constexpr int LabelWidth = 58;
 constexpr int EditWidth = 46;
 
-int IndexOf(const TCCDField &field) {
-    return static_cast<int>(&field - CCDFields().data());
-}
-
 } // namespace
 
 void TWinEditCCDForm::Create(HINSTANCE instance, HWND owner) {

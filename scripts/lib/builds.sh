@@ -35,9 +35,11 @@ configure_main_build() {
 }
 
 # One clang build for the sanitized suite and the fuzz targets. Line tables are enough for
-# the sanitizers' stack traces and cost far less than full debug information.
+# the sanitizers' stack traces and cost far less than full debug information. Every target is
+# compiled in batches (the gcc build compiles each library source on its own, so a missing
+# include still shows there).
 configure_clang_build() {
-    brantis_configure . "$clang_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    brantis_configure . "$clang_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \

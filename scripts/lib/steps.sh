@@ -2,6 +2,10 @@
 # time, collects the failures and prints a summary.
 #   step "name" command [args...]   runs one step; a failure is recorded, never fatal
 #   steps_summary                   prints the table; returns non-zero when a step failed
+#   step_behind <id> "name" command [args...]
+#                                   starts a step behind the ones that follow, at the lowest
+#                                   priority, its output kept until step_join
+#   step_join <id>                  waits for it, prints its output and records it
 # STEP_MARK (default "===") starts each step's lines, so that nested scripts stand apart.
 
 STEP_MARK=${STEP_MARK:-===}
@@ -40,6 +44,43 @@ step() {
     cpu=$(awk -v a="$cpu0" -v b="$(children_cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
     [ "$status" -eq 0 ] || result=FAILED
     step_names+=("$name")
+    step_results+=("$result")
+    step_walls+=("$wall")
+    step_cpus+=("$cpu")
+    echo "$STEP_MARK $name: $result in $(minutes_seconds "$wall") (processor $(minutes_seconds "$cpu"))"
+    return "$status"
+}
+
+# A step run behind others takes only the processor time that they leave: steps that mostly
+# wait (test suites whose tests wait on the simulated camera's clock) then cost no wall-clock
+# time of their own. Its wall-clock time in the table runs from its start to its end.
+declare -A behind_pid behind_name behind_log behind_start
+step_behind() {
+    local id=$1 name=$2
+    shift 2
+    behind_name[$id]=$name
+    behind_log[$id]=$(mktemp)
+    behind_start[$id]=$EPOCHREALTIME
+    echo "$STEP_MARK $name: started behind the next steps"
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null
+        "$@"
+    ) >"${behind_log[$id]}" 2>&1 &
+    behind_pid[$id]=$!
+}
+
+step_join() {
+    local id=$1 cpu0 status wall cpu result=passed name=${behind_name[$1]}
+    cpu0=$(children_cpu_seconds)
+    wait "${behind_pid[$id]}"
+    status=$?
+    wall=$(awk -v a="${behind_start[$id]}" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    cpu=$(awk -v a="$cpu0" -v b="$(children_cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
+    echo "$STEP_MARK $name"
+    cat "${behind_log[$id]}"
+    rm -f "${behind_log[$id]}"
+    [ "$status" -eq 0 ] || result=FAILED
+    step_names+=("$name (behind)")
     step_results+=("$result")
     step_walls+=("$wall")
     step_cpus+=("$cpu")

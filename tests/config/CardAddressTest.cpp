@@ -13,19 +13,14 @@ namespace {
 
 using brantis::testing::PortAccess;
 using brantis::testing::PortAccessKind;
+using brantis::testing::Read;
 using brantis::testing::RecordingPorts;
 using brantis::testing::ScopedPortLayer;
+using brantis::testing::Write;
 using ::testing::ElementsAreArray;
 
 const char *const NotFound =
     "Pellix card was not found! The interface card may not be in auto-address mode.";
-
-PortAccess Read(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Read, port, value};
-}
-PortAccess Write(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Write, port, value};
-}
 
 // A card in auto-address mode: its sixteen ports read 0x5A and 0xA5 by turns.
 void AnswerAt(RecordingPorts &ports, uint16_t base) {

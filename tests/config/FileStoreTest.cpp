@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string KeyPath = platform::ConfigurationKeyPath;
-
 class FileStore : public ::testing::Test {
 protected:
     FileStore() {
@@ -36,7 +34,7 @@ protected:
 
     std::unique_ptr<TBrantisConfig> Loaded() {
         auto config = std::make_unique<TBrantisConfig>();
-        config->SetKey(KeyPath);
+        config->SetKey(platform::ConfigurationKeyPath);
         config->LoadFromRegistry();
         return config;
     }

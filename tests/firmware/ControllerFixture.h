@@ -16,6 +16,8 @@ namespace brantis::firmware::test {
 
 // A small CCD: 40 columns with 4 pre-scan and 2 post-scan pixels, 30 rows.
 inline constexpr sim::CcdGeometry SmallCcd{40, 30, 4, 2};
+// Frames of 400 columns (6 pre-scan, 3 post-scan) by 120 rows: many FIFO blocks, still quick.
+inline constexpr sim::CcdGeometry FrameCcd{400, 120, 6, 3};
 
 class ControllerFixture {
 protected:

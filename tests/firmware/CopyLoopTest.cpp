@@ -15,9 +15,6 @@
 namespace brantis::firmware::test {
 namespace {
 
-constexpr std::uint16_t CardBase = 0x220;
-const sim::CcdGeometry Ccd{.serialSize = 400, .parallelSize = 120, .preScan = 6, .postScan = 3};
-
 // The unit behind the port layer, every access written down: its kind, port, the value read or
 // written (each word of a block) and the DSP's clock after it.
 class RecordingPorts final : public platform::PortIO {
@@ -67,8 +64,8 @@ void PrintTo(const CopyCase &c, std::ostream *out) {
 // word): the log of the PC's accesses, and the passes the unit ran in one step.
 std::vector<std::uint64_t> RunFrames(const CopyCase &c, bool copyLoops, std::uint64_t &passes) {
     sim::UnitOptions options;
-    options.geometry = Ccd;
-    options.scene = sim::MakeScene(c.scene, Ccd, 3);
+    options.geometry = FrameCcd;
+    options.scene = sim::MakeScene(c.scene, FrameCcd, 3);
     options.timeFactor = 0;
     sim::SimulatedUnit unit(std::move(options));
     unit.Dsp().setIoCopyLoops(copyLoops);
@@ -78,16 +75,16 @@ std::vector<std::uint64_t> RunFrames(const CopyCase &c, bool copyLoops, std::uin
     host.waitIdle();
 
     const auto u16 = [](unsigned value) { return static_cast<std::uint16_t>(value); };
-    const unsigned columns = Ccd.serialSize / c.bin, rows = Ccd.parallelSize / c.bin;
+    const unsigned columns = FrameCcd.serialSize / c.bin, rows = FrameCcd.parallelSize / c.bin;
     const std::vector<ListEntry> list{{opSerialBinning, c.bin},
-                                      {opParallelDiscard, u16(Ccd.parallelSize)},
+                                      {opParallelDiscard, u16(FrameCcd.parallelSize)},
                                       {opExpose, 2},
-                                      {opSerialDiscard, u16(Ccd.SerialLength() * 2)},
+                                      {opSerialDiscard, u16(FrameCcd.SerialLength() * 2)},
                                       {opRepeat, u16(rows)},
                                       {opParallelBin, c.bin},
-                                      {opSerialDiscard, u16(Ccd.preScan)},
+                                      {opSerialDiscard, u16(FrameCcd.preScan)},
                                       {opSerialRead, u16(columns)},
-                                      {opSerialDiscard, u16(Ccd.postScan)},
+                                      {opSerialDiscard, u16(FrameCcd.postScan)},
                                       {opEndRepeat}};
     for (int frame = 0; frame < 2; ++frame) {
         host.startList(list, true);

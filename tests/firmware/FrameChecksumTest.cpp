@@ -17,9 +17,6 @@
 namespace brantis::firmware::test {
 namespace {
 
-constexpr std::uint16_t CardBase = 0x220;
-const sim::CcdGeometry Ccd{.serialSize = 400, .parallelSize = 120, .preScan = 6, .postScan = 3};
-
 struct FrameCase {
     const char *name;
     const char *scene;
@@ -50,8 +47,8 @@ class FrameChecksumTest : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(FrameChecksumTest, FrameAndClocksAreThoseOfTheReference) {
     const FrameCase &c = GetParam();
     sim::UnitOptions options;
-    options.geometry = Ccd;
-    options.scene = sim::MakeScene(c.scene, Ccd, c.seed);
+    options.geometry = FrameCcd;
+    options.scene = sim::MakeScene(c.scene, FrameCcd, c.seed);
     options.timeFactor = 0;
     sim::SimulatedUnit unit(std::move(options));
     CardPortHost host(unit, CardBase);
@@ -59,19 +56,19 @@ TEST_P(FrameChecksumTest, FrameAndClocksAreThoseOfTheReference) {
     host.waitIdle();
 
     const auto u16 = [](unsigned value) { return static_cast<std::uint16_t>(value); };
-    const unsigned columns = Ccd.serialSize / c.bin, rows = Ccd.parallelSize / c.bin;
+    const unsigned columns = FrameCcd.serialSize / c.bin, rows = FrameCcd.parallelSize / c.bin;
     const std::vector<ListEntry> list{{opExposureCount, 30},
                                       {opSerialBinning, c.bin},
                                       {opReadoutSpeed, 37},
                                       {opShutterOpen},
                                       {opExpose, 1},
                                       {opShutterClose},
-                                      {opSerialDiscard, u16(Ccd.SerialLength() * 2)},
+                                      {opSerialDiscard, u16(FrameCcd.SerialLength() * 2)},
                                       {opRepeat, u16(rows)},
                                       {opParallelBin, c.bin},
-                                      {opSerialDiscard, u16(Ccd.preScan)},
+                                      {opSerialDiscard, u16(FrameCcd.preScan)},
                                       {opSerialRead, u16(columns)},
-                                      {opSerialDiscard, u16(Ccd.postScan)},
+                                      {opSerialDiscard, u16(FrameCcd.postScan)},
                                       {opEndRepeat}};
     host.startList(list, true);
     const std::vector<std::uint16_t> frame = host.readFrame(std::size_t{columns} * rows);

@@ -371,13 +371,6 @@ TEST_F(LinkTest, PrepareAcquisitionSendsOnlyTheMppCommandsItNeeds) {
     }
 }
 
-PortAccess Read(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Read, port, value};
-}
-PortAccess Write(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Write, port, value};
-}
-
 // The end of an exposure list: opEnd, the FIFO reset, the idle wait, then the run command.
 std::vector<PortAccess> ExposureListTail(uint16_t base, uint8_t control) {
     return {Read(base + RegIsr, IsrTxde),

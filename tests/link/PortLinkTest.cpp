@@ -12,13 +12,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-PortAccess Read(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Read, port, value};
-}
-PortAccess Write(uint16_t port, uint8_t value) {
-    return {PortAccessKind::Write, port, value};
-}
-
 struct TransmitCase {
     std::string Name;
     std::function<void()> Send;

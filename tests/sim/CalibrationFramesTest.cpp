@@ -16,13 +16,12 @@ namespace {
 using namespace sim;
 using namespace simtest;
 
-const CcdGeometry Field{400, 300, 12, 4};
 const SceneParameters Defaults;
 const ConverterResponse Converter = Defaults.response;
 constexpr double Saturated = 65535; // codes
 
 Image ImageArea(const Frame &frame) {
-    return Crop(frame, Field.preScan, Field.serialSize);
+    return Crop(frame, StarField.preScan, StarField.serialSize);
 }
 
 // Per column, the mean over all rows.
@@ -48,10 +47,10 @@ double Correlation(const std::vector<double> &a, const std::vector<double> &b) {
 }
 
 TEST(CalibrationFramesTest, BiasFramesShowReadNoiseAndAFixedColumnPattern) {
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 7)};
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 7)};
     const Frame first = bench.Expose(0, false);
     const Frame second = bench.Expose(0, false);
-    EXPECT_NEAR(Mean(Crop(first, 0, Field.preScan).values), Converter.biasCode, 1.0)
+    EXPECT_NEAR(Mean(Crop(first, 0, StarField.preScan).values), Converter.biasCode, 1.0)
         << "the pre-scan";
     const double readNoise = Converter.readNoiseElectrons / Converter.electronsPerCode; // codes
     const Level difference = ClippedLevel(Difference(ImageArea(first), ImageArea(second)).values);
@@ -67,7 +66,7 @@ TEST(CalibrationFramesTest, BiasFramesShowReadNoiseAndAFixedColumnPattern) {
 }
 
 TEST(CalibrationFramesTest, DarkFramesOfOneSeedSubtractToPureNoise) {
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 7)};
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 7)};
     const double seconds = 60;
     const Image first = ImageArea(bench.Expose(seconds, false));
     const Image second = ImageArea(bench.Expose(seconds, false));
@@ -102,7 +101,7 @@ TEST(CalibrationFramesTest, DarkFramesOfOneSeedSubtractToPureNoise) {
 }
 
 TEST(CalibrationFramesTest, DarkCurrentAndHotPixelsGrowWithExposure) {
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 7)};
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 7)};
     const Image ten = ImageArea(bench.Expose(10, false));
     const Image hundred = ImageArea(bench.Expose(100, false));
     for (const auto &[dark, seconds] : {std::pair{&ten, 10.0}, std::pair{&hundred, 100.0}}) {
@@ -137,7 +136,7 @@ TEST(CalibrationFramesTest, DarkCurrentAndHotPixelsGrowWithExposure) {
 }
 
 TEST(CalibrationFramesTest, FlatsFallOffToTheCornersAndCorrectTheSky) {
-    UnitBench flatBench{Field, std::make_unique<FlatScene>(Field, 7)};
+    UnitBench flatBench{StarField, std::make_unique<FlatScene>(StarField, 7)};
     const double flatSeconds = 2;
     const Image flat = Difference(ImageArea(flatBench.Expose(flatSeconds, true)),
                                   ImageArea(flatBench.Expose(flatSeconds, false)));
@@ -195,7 +194,7 @@ TEST(CalibrationFramesTest, FlatsFallOffToTheCornersAndCorrectTheSky) {
     SceneParameters starless;
     starless.limitingMagnitude = 0;
     starless.skyBrightness = 16;
-    UnitBench skyBench{Field, std::make_unique<SkyScene>(Field, 7, starless)};
+    UnitBench skyBench{StarField, std::make_unique<SkyScene>(StarField, 7, starless)};
     const Image sky =
         Difference(ImageArea(skyBench.Expose(100, true)), ImageArea(skyBench.Expose(100, false)));
     Image corrected = sky;
@@ -209,7 +208,7 @@ TEST(CalibrationFramesTest, FlatsFallOffToTheCornersAndCorrectTheSky) {
 }
 
 TEST(CalibrationFramesTest, PreflashAddsItsLightBehindAClosedShutter) {
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 7)};
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 7)};
     bench.Write(io::CcdClear, 1);
     bench.Write(io::Preflash, 1);
     bench.Wait(0.5);

@@ -16,11 +16,11 @@ namespace {
 using namespace sim;
 using simtest::UnitBench;
 
-const CcdGeometry Small{8, 6, 2, 1};
+const CcdGeometry UnitCcd{8, 6, 2, 1};
 
 class ElectronicsUnitTest : public ::testing::Test {
 protected:
-    UnitBench bench{Small, std::make_unique<RampScene>(Small)};
+    UnitBench bench{UnitCcd, std::make_unique<RampScene>(UnitCcd)};
 };
 
 struct StallCase {

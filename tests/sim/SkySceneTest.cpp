@@ -16,7 +16,6 @@ namespace {
 using namespace sim;
 using namespace simtest;
 
-const CcdGeometry Field{400, 300, 12, 4};
 const CcdGeometry Kaf1400{1317, 1035, 26, 5};
 
 Image ImageArea(const Frame &frame, const CcdGeometry &ccd) {
@@ -28,10 +27,10 @@ size_t StarsFound(UnitBench &bench, const CcdGeometry &ccd, double seconds) {
 }
 
 TEST(SkySceneTest, StarCountsGrowWithExposureAndLimitingMagnitude) {
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 5)};
-    const size_t second = StarsFound(bench, Field, 1);
-    const size_t tenSeconds = StarsFound(bench, Field, 10);
-    const size_t minute = StarsFound(bench, Field, 60);
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 5)};
+    const size_t second = StarsFound(bench, StarField, 1);
+    const size_t tenSeconds = StarsFound(bench, StarField, 10);
+    const size_t minute = StarsFound(bench, StarField, 60);
     EXPECT_GE(second, 5u);
     EXPECT_GT(tenSeconds, 2 * second) << "fainter stars rise above the noise";
     EXPECT_GT(minute, tenSeconds * 3 / 2);
@@ -40,8 +39,8 @@ TEST(SkySceneTest, StarCountsGrowWithExposureAndLimitingMagnitude) {
     for (double limit : {14.0, 17.0, 20.0}) {
         SceneParameters sky;
         sky.limitingMagnitude = limit;
-        UnitBench limited{Field, std::make_unique<SkyScene>(Field, 5, sky)};
-        found.push_back(StarsFound(limited, Field, 60));
+        UnitBench limited{StarField, std::make_unique<SkyScene>(StarField, 5, sky)};
+        found.push_back(StarsFound(limited, StarField, 60));
     }
     EXPECT_GT(found[1], 2 * found[0]) << "limits 14 and 17";
     EXPECT_GT(found[2], found[1] * 3 / 2) << "limits 17 and 20";
@@ -81,9 +80,9 @@ TEST(SkySceneTest, SaturatedStarsOverflowAlongTheirColumnsWithoutAntiBlooming) {
     for (bool antiBlooming : {false, true}) {
         FullWell wells;
         wells.antiBlooming = antiBlooming;
-        UnitBench bench{Field, std::make_unique<SkyScene>(Field, 3, bright), wells};
+        UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 3, bright), wells};
         uint32_t rows = 0, columns = 0, stars = 0;
-        for (const FoundStar &star : FindStars(ImageArea(bench.Expose(300, true), Field))) {
+        for (const FoundStar &star : FindStars(ImageArea(bench.Expose(300, true), StarField))) {
             if (star.saturatedRows > 0) {
                 rows += star.saturatedRows;
                 columns += star.saturatedColumns;
@@ -154,9 +153,9 @@ TEST(SkySceneTest, StarImagesAreAsWideAsTheSeeing) {
         sky.focalLengthMm = c.focalLength;
         sky.limitingMagnitude = 14;
         sky.starDensity = 5000;
-        UnitBench bench{Field, std::make_unique<SkyScene>(Field, 4, sky)};
+        UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 4, sky)};
         std::vector<double> widths;
-        for (const FoundStar &star : FindStars(ImageArea(bench.Expose(20, true), Field))) {
+        for (const FoundStar &star : FindStars(ImageArea(bench.Expose(20, true), StarField))) {
             if (star.saturatedRows == 0 && star.peak > 3000) {
                 widths.push_back(2 * std::sqrt(star.halfMaximumPixels / std::numbers::pi));
             }
@@ -169,18 +168,18 @@ TEST(SkySceneTest, StarImagesAreAsWideAsTheSeeing) {
 TEST(SkySceneTest, StarsAndSkyAppearOnlyWithTheShutterOpen) {
     const SceneParameters sky;
     const ConverterResponse converter = sky.response;
-    UnitBench bench{Field, std::make_unique<SkyScene>(Field, 5)};
+    UnitBench bench{StarField, std::make_unique<SkyScene>(StarField, 5)};
     const double seconds = 10;
     const Frame dark = bench.Expose(seconds, false);
     const Frame light = bench.Expose(seconds, true);
-    const Level darkLevel = ClippedLevel(ImageArea(dark, Field).values);
-    const Level lightLevel = ClippedLevel(ImageArea(light, Field).values);
+    const Level darkLevel = ClippedLevel(ImageArea(dark, StarField).values);
+    const Level lightLevel = ClippedLevel(ImageArea(light, StarField).values);
     EXPECT_GT((lightLevel.mean - darkLevel.mean) * converter.electronsPerCode,
               0.7 * sky.SkyElectronsPerSecond() * seconds);
-    EXPECT_GT(FindStars(ImageArea(light, Field)).size(), 20u);
-    EXPECT_EQ(FindStars(ImageArea(dark, Field)).size(), 0u) << "hot pixels stand alone";
+    EXPECT_GT(FindStars(ImageArea(light, StarField)).size(), 20u);
+    EXPECT_EQ(FindStars(ImageArea(dark, StarField)).size(), 0u) << "hot pixels stand alone";
     // The pre-scan sees no light.
-    EXPECT_NEAR(Mean(Crop(light, 0, Field.preScan).values), converter.biasCode, 1.0);
+    EXPECT_NEAR(Mean(Crop(light, 0, StarField.preScan).values), converter.biasCode, 1.0);
 }
 
 TEST(SkySceneTest, SameSeedSameFramesOtherSeedOtherField) {

@@ -12,6 +12,10 @@
 
 namespace simtest {
 
+// A field of 400 x 300 pixels (12 pre-scan, 4 post-scan): room for a few hundred stars, quick to
+// read.
+inline const sim::CcdGeometry StarField{400, 300, 12, 4};
+
 class IdleCable final : public sim::CardCable {
 public:
     uint8_t HostRead(unsigned) override { return 0; }

@@ -53,6 +53,14 @@ struct PortAccess {
 
 void PrintTo(const PortAccess &access, std::ostream *out);
 
+// The accesses a test expects, as they read in a port trace.
+inline PortAccess Read(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Read, port, value};
+}
+inline PortAccess Write(uint16_t port, uint8_t value) {
+    return {PortAccessKind::Write, port, value};
+}
+
 class RecordingPorts : public platform::PortIO {
 public:
     // ---- Scripting byte reads

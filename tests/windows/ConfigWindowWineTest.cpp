@@ -322,14 +322,6 @@ int BuiltInIndex(const std::string &name) {
     return static_cast<int>(&BuiltIn(name) - BuiltInCCDs().data());
 }
 
-int IndexOf(const TCCDField &field) {
-    return static_cast<int>(&field - CCDFields().data());
-}
-
-int IndexOf(const TElectronicsDelay &delay) {
-    return static_cast<int>(&delay - ElectronicsDelays().data());
-}
-
 // The camera page's eleven values as the window shows them.
 void ExpectShownCCD(HWND window, const TBuiltInCCD &ccd) {
     SCOPED_TRACE(ccd.Name);

@@ -2,6 +2,7 @@
 #include "Differential.h"
 
 #include "OpcodeTable.h"
+#include "ReferenceArithmetic.h"
 #include "ReferenceDsp.h"
 #include "dsp56k/Core.h"
 
@@ -13,7 +14,6 @@
 namespace dsp56k::reference {
 namespace {
 
-constexpr std::uint64_t kMask56 = (std::uint64_t{1} << 56) - 1;
 constexpr std::uint16_t kProgramStart = 0x40, kProgramEnd = 0x1F0;
 
 // The board: 64K words of plain memory in each space, the external writes noted.

@@ -1,26 +1,12 @@
 // The reference model's instruction step: parallel moves (5.1, 5.3, 6.1), the non-parallel
 // instructions (5.5, 6.2-6.7), REP and the DO loop end, with the times of 9.2.
+#include "ReferenceArithmetic.h"
 #include "ReferenceDsp.h"
 #include "ReferenceEncoding.h"
 
 namespace dsp56k::reference {
 namespace {
 
-constexpr std::uint16_t C = 1, T = 1u << 13, LF = 1u << 15;
-constexpr unsigned X0 = 4, X1 = 5, Y0 = 6, Y1 = 7, A = 14, B = 15, SSH = 60;
-
-[[noreturn]] void undefined(const char *what) {
-    throw UndefinedBehaviour(what);
-}
-
-std::int64_t signed24(std::uint32_t v) {
-    v &= 0xFFFFFF;
-    return (v & 0x800000) ? static_cast<std::int64_t>(v) - 0x1000000 : v;
-}
-std::uint64_t accFrom24(std::uint32_t v) {
-    return static_cast<std::uint64_t>(signed24(v) * (std::int64_t{1} << 24)) &
-           ((std::uint64_t{1} << 56) - 1);
-}
 bool accumulatorPart(unsigned code, bool b) { // A0 A2 A1 A = 8 10 12 14, B: 9 11 13 15
     return code >= 8 && code <= 15 && ((code & 1) != 0) == b;
 }

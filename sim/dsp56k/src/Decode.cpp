@@ -6,8 +6,6 @@
 namespace dsp56k {
 namespace {
 
-constexpr unsigned kAbsoluteEa = 0x30, kImmediateEa = 0x34;
-
 bool eaValid(unsigned mmmrrr, EaRule rule, Word op) {
     if ((mmmrrr >> 3) != 6)
         return true;

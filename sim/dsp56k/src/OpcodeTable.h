@@ -127,6 +127,10 @@ struct Handler {
     constexpr Handler(SpecialiseFn s) : specialise(s), specialised(true) {}
 };
 
+// The two MMMRRR fields that take the extension word: an absolute address (110000) and the
+// long immediate (110100).
+constexpr unsigned kAbsoluteEa = 0x30, kImmediateEa = 0x34;
+
 // How a form may use its MMMRRR effective-address field (bits 13-8).
 enum class EaRule : std::uint8_t {
     None,        // no such field

@@ -7,7 +7,6 @@ namespace {
 
 constexpr unsigned kXyXReg[4] = {reg::X0, reg::X1, reg::A, reg::B}; // ee / ff of XY and class I
 constexpr unsigned kXyYReg[4] = {reg::Y0, reg::Y1, reg::A, reg::B};
-constexpr unsigned kImmediateEa = 0x34; // MMMRRR = 110100
 
 // Reads a 24-bit register for a move (accumulators through the limiter), fast for X0..Y1.
 inline Word moveSource(Impl &c, unsigned code) {

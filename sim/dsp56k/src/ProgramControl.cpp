@@ -30,17 +30,17 @@ void callTo(Impl &c, std::uint16_t target) {
 }
 
 // Loop count operands of DO and REP.
-enum class Count { Ea, Aa, Imm, Reg };
+enum class Count { Memory, Absolute, Immediate, Register };
 
 template <Count K> std::uint16_t loopCount(Impl &c, const Decoded &d) {
     const unsigned field = (d.op >> 8) & 0x3F;
-    if constexpr (K == Count::Reg) {
+    if constexpr (K == Count::Register) {
         return static_cast<std::uint16_t>(c.readReg(field));
-    } else if constexpr (K == Count::Imm) { // hhhh iiiiiiii
+    } else if constexpr (K == Count::Immediate) { // hhhh iiiiiiii
         return static_cast<std::uint16_t>(((d.op & 0xF) << 8) | ((d.op >> 8) & 0xFF));
     } else {
         std::uint16_t addr = static_cast<std::uint16_t>(field);
-        if constexpr (K == Count::Ea) {
+        if constexpr (K == Count::Memory) {
             std::uint16_t newR = 0;
             addr = c.effectiveAddress(field, d.ext, newR);
             c.r.r[field & 7] = newR;
@@ -144,16 +144,16 @@ void rti(Impl &c, const Decoded &) {
 }
 
 void doEa(Impl &c, const Decoded &d) {
-    doLoop<Count::Ea>(c, d);
+    doLoop<Count::Memory>(c, d);
 }
 void doAa(Impl &c, const Decoded &d) {
-    doLoop<Count::Aa>(c, d);
+    doLoop<Count::Absolute>(c, d);
 }
 void doImm(Impl &c, const Decoded &d) {
-    doLoop<Count::Imm>(c, d);
+    doLoop<Count::Immediate>(c, d);
 }
 void doReg(Impl &c, const Decoded &d) {
-    doLoop<Count::Reg>(c, d);
+    doLoop<Count::Register>(c, d);
 }
 void enddo(Impl &c, const Decoded &) {
     const std::uint16_t stackedLf = c.r.ssl[c.r.sp & 0xF] & sr::LF;
@@ -166,16 +166,16 @@ void enddo(Impl &c, const Decoded &) {
     c.laWritten();
 }
 void repEa(Impl &c, const Decoded &d) {
-    repeat<Count::Ea>(c, d);
+    repeat<Count::Memory>(c, d);
 }
 void repAa(Impl &c, const Decoded &d) {
-    repeat<Count::Aa>(c, d);
+    repeat<Count::Absolute>(c, d);
 }
 void repImm(Impl &c, const Decoded &d) {
-    repeat<Count::Imm>(c, d);
+    repeat<Count::Immediate>(c, d);
 }
 void repReg(Impl &c, const Decoded &d) {
-    repeat<Count::Reg>(c, d);
+    repeat<Count::Register>(c, d);
 }
 
 // ANDI/ORI: EE 00 MR, 01 CCR, 10 OMR (11 is refused at decode time).

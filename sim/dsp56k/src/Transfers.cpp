@@ -5,8 +5,6 @@
 namespace dsp56k {
 namespace {
 
-constexpr unsigned kImmediateEa = 0x34;
-
 // The 6-bit code of the control register in bits 4-0 of MOVEC.
 unsigned controlCode(Word op) {
     return 0x20 | (op & 0x1F);
