@@ -33,7 +33,8 @@ step "gcc build (Release)" build_main
 quick=${BRANTIS_QUICK:-0}
 # The suites leave processor time idle (many tests wait on the simulated camera's clock): the
 # clang build runs behind the main suite and the benchmarks, the Windows builds behind the
-# sanitized suite and the fuzzers, each at the lowest priority.
+# sanitized suite, each at the lowest priority; the Wine tests, which mostly wait, beside the
+# fuzzers.
 [ "$quick" = 1 ] || step_behind clang "clang build (ASan+UBSan, fuzz targets)" build_clang
 step "test suite" ctest --test-dir "$main_build" --output-on-failure -j"$build_jobs" --timeout 600
 
@@ -42,9 +43,11 @@ if [ "$quick" != 1 ]; then
     step_join clang
     step_behind windows "Windows: cross builds, export tables" scripts/run-windows-tests.sh --build
     step "test suite under ASan+UBSan" scripts/run-sanitized-tests.sh
-    step "fuzzing" scripts/run-fuzz.sh
     step_join windows
-    step "Windows: Wine" scripts/run-windows-tests.sh --tests
+    # The Wine tests spend their time waiting on Wine and the windows they drive.
+    step_beside wine "Windows: Wine" scripts/run-windows-tests.sh --tests
+    step "fuzzing" scripts/run-fuzz.sh
+    step_join wine
 fi
 
 if [ -s "$ccache_before" ]; then

@@ -20,6 +20,8 @@ if command -v ccache >/dev/null 2>&1; then
     # Dependencies from the compiler's own -MD output instead of a second preprocessor run:
     # a cold cache then costs next to nothing over no cache.
     export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
+    # The test programs' precompiled headers: what ccache needs to cache the files using them.
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 fi
 
 # brantis_configure <source folder> <build folder> [cmake arguments...]

@@ -5,6 +5,8 @@
 #   step_behind <id> "name" command [args...]
 #                                   starts a step behind the ones that follow, at the lowest
 #                                   priority, its output kept until step_join
+#   step_beside <id> "name" command [args...]
+#                                   the same at the usual priority, for a step that mostly waits
 #   step_join <id>                  waits for it, prints its output and records it
 # STEP_MARK (default "===") starts each step's lines, so that nested scripts stand apart.
 
@@ -31,17 +33,12 @@ steps_cpu_start=$(children_cpu_seconds)
 # 754.3 -> "12:34"
 minutes_seconds() { awk -v s="$1" 'BEGIN { s = int(s + 0.5); printf "%d:%02d", s / 60, s % 60 }'; }
 
-step() {
-    local name=$1
-    shift
-    local wall0=$EPOCHREALTIME cpu0
-    cpu0=$(children_cpu_seconds)
-    echo "$STEP_MARK $name"
-    "$@"
-    local status=$?
-    local wall cpu result=passed
-    wall=$(awk -v a="$wall0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-    cpu=$(awk -v a="$cpu0" -v b="$(children_cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
+# record_step <name> <status> <wall0> <cpu0>: the step's line and its row of the table, its
+# times counted from the wall-clock and processor readings given.
+record_step() {
+    local name=$1 status=$2 wall cpu result=passed
+    wall=$(awk -v a="$3" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    cpu=$(awk -v a="$4" -v b="$(children_cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
     [ "$status" -eq 0 ] || result=FAILED
     step_names+=("$name")
     step_results+=("$result")
@@ -51,41 +48,45 @@ step() {
     return "$status"
 }
 
+step() {
+    local name=$1 wall0=$EPOCHREALTIME cpu0
+    shift
+    cpu0=$(children_cpu_seconds)
+    echo "$STEP_MARK $name"
+    "$@"
+    record_step "$name" $? "$wall0" "$cpu0"
+}
+
 # A step run behind others takes only the processor time that they leave: steps that mostly
 # wait (test suites whose tests wait on the simulated camera's clock) then cost no wall-clock
-# time of their own. Its wall-clock time in the table runs from its start to its end.
+# time of their own. A step that itself mostly waits runs beside others at the usual priority.
+# Its wall-clock time in the table runs from its start to its end.
 declare -A behind_pid behind_name behind_log behind_start
-step_behind() {
-    local id=$1 name=$2
-    shift 2
+step_started_aside() { # step_started_aside <niceness> <id> "name" command [args...]
+    local niceness=$1 id=$2 name=$3
+    shift 3
     behind_name[$id]=$name
     behind_log[$id]=$(mktemp)
     behind_start[$id]=$EPOCHREALTIME
-    echo "$STEP_MARK $name: started behind the next steps"
+    echo "$STEP_MARK $name: started beside the next steps"
     (
-        renice -n 19 -p "$BASHPID" >/dev/null
+        renice -n "$niceness" -p "$BASHPID" >/dev/null
         "$@"
     ) >"${behind_log[$id]}" 2>&1 &
     behind_pid[$id]=$!
 }
+step_behind() { step_started_aside 19 "$@"; }
+step_beside() { step_started_aside 0 "$@"; }
 
 step_join() {
-    local id=$1 cpu0 status wall cpu result=passed name=${behind_name[$1]}
+    local id=$1 cpu0 status
     cpu0=$(children_cpu_seconds)
     wait "${behind_pid[$id]}"
     status=$?
-    wall=$(awk -v a="${behind_start[$id]}" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-    cpu=$(awk -v a="$cpu0" -v b="$(children_cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
-    echo "$STEP_MARK $name"
+    echo "$STEP_MARK ${behind_name[$id]}"
     cat "${behind_log[$id]}"
     rm -f "${behind_log[$id]}"
-    [ "$status" -eq 0 ] || result=FAILED
-    step_names+=("$name (behind)")
-    step_results+=("$result")
-    step_walls+=("$wall")
-    step_cpus+=("$cpu")
-    echo "$STEP_MARK $name: $result in $(minutes_seconds "$wall") (processor $(minutes_seconds "$cpu"))"
-    return "$status"
+    record_step "${behind_name[$id]} (beside)" "$status" "${behind_start[$id]}" "$cpu0"
 }
 
 steps_summary() {

@@ -392,6 +392,12 @@ TEST(FileNaming, TheSequenceContinuesAfterTheHighestFileOfTheSameTemplate) {
     EXPECT_EQ(NextSequenceNumber({"a+b.c_0004.fits", "aab.c_0009.fits", "a+bxc_0010.fits"},
                                  "a+b.c_{seq}", m42),
               5u);
+    // A number followed by digits of the name: the number is as long as the rest allows.
+    NameFields numbered = m42;
+    numbered.object = "42";
+    EXPECT_EQ(NextSequenceNumber({"001242.fits", "0012342-3.fits", "123.fits"}, "{seq}{object}",
+                                 numbered),
+              124u);
 }
 
 TEST(OutputFolder, MakesTheFolderAndNeverReplacesAFile) {

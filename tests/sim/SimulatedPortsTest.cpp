@@ -21,6 +21,15 @@ using namespace sim;
 
 const char *const Key = platform::ConfigurationKeyPath;
 
+// A key below ours. Built by appending: gcc 12 takes `std::string(Key) + "\\" + name`, once
+// inlined, for a copy past the end of a string (-Warray-bounds).
+std::string Subkey(const std::string &name) {
+    std::string path(Key);
+    path += '\\';
+    path += name;
+    return path;
+}
+
 class SimulatedPortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +58,7 @@ protected:
         auto registry = platform::OpenCurrentUserRegistry();
         registry->OpenKey(Key, true)->WriteString("ActiveCCD", "  " + name + " ");
         if (ccd) {
-            auto key = registry->OpenKey(std::string(Key) + "\\" + name, true);
+            auto key = registry->OpenKey(Subkey(name), true);
             key->WriteDword("SerialSize", ccd->serialSize);
             key->WriteDword("ParallelSize", ccd->parallelSize);
             key->WriteDword("PreScan", ccd->preScan);
@@ -87,8 +96,7 @@ TEST_F(SimulatedPortsTest, ActiveCcdIsTheOneTheDriverTakes) {
     const auto store = [](const std::string &activeCCD, const std::string &extraKey = "") {
         auto registry = platform::OpenCurrentUserRegistry();
         if (!extraKey.empty())
-            registry->OpenKey(std::string(Key) + "\\" + extraKey, true)
-                ->WriteDword("SerialSize", 64);
+            registry->OpenKey(Subkey(extraKey), true)->WriteDword("SerialSize", 64);
         registry->OpenKey(Key, true)->WriteString("ActiveCCD", activeCCD);
         registry->Commit();
     };

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 namespace capture {
 
@@ -88,14 +88,58 @@ std::vector<NamePart> Parts(const std::string &nameTemplate, const NameFields &f
     return parts;
 }
 
-std::string RegexLiteral(const std::string &text) {
-    std::string escaped;
-    for (const char c : text) {
-        if (std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos)
-            escaped += '\\';
-        escaped += c;
+bool DigitsAt(const std::string &name, size_t pos, size_t count) {
+    if (pos > name.size() || name.size() - pos < count)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(pos),
+                       name.begin() + static_cast<std::ptrdiff_t>(pos + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The end of a file name after its template's parts: ".fits", or "-<digits>.fits" where a
+// taken name got a number.
+bool IsNameEnd(std::string_view rest) {
+    if (!rest.empty() && rest.front() == '-') {
+        size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 1)
+            return false;
+        rest.remove_prefix(digits);
     }
-    return escaped;
+    return rest == ".fits";
+}
+
+// Whether name[pos..] is made of parts[i..] and a name's end, the text parts as they stand, a
+// time stamp as any 8 digits, "T" and 6 digits, a sequence number as 4 to 9 digits (the longest
+// that lets the rest match is taken first). The first sequence number's digits go to `first`.
+bool MatchFrom(const std::string &name, size_t pos, const std::vector<NamePart> &parts, size_t i,
+               std::string &first) {
+    if (i == parts.size())
+        return IsNameEnd(std::string_view(name).substr(pos));
+    const NamePart &part = parts[i];
+    switch (part.kind) {
+    case Part::Text:
+        return name.compare(pos, part.text.size(), part.text) == 0 &&
+               MatchFrom(name, pos + part.text.size(), parts, i + 1, first);
+    case Part::Utc:
+        return DigitsAt(name, pos, 8) && pos + 8 < name.size() && name[pos + 8] == 'T' &&
+               DigitsAt(name, pos + 9, 6) && MatchFrom(name, pos + 15, parts, i + 1, first);
+    case Part::Sequence:
+        for (size_t digits = 9; digits >= 4; --digits) {
+            if (!DigitsAt(name, pos, digits))
+                continue;
+            const bool isFirst = first.empty();
+            if (isFirst)
+                first = name.substr(pos, digits);
+            if (MatchFrom(name, pos + digits, parts, i + 1, first))
+                return true;
+            if (isFirst)
+                first.clear();
+        }
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -148,36 +192,15 @@ std::string ExpandNameTemplate(const std::string &nameTemplate, const NameFields
 
 uint32_t NextSequenceNumber(const std::vector<std::string> &existing,
                             const std::string &nameTemplate, const NameFields &fields) {
-    std::string pattern = "^";
-    int sequenceGroup = 0, groups = 0;
-    for (const NamePart &part : Parts(nameTemplate, fields)) {
-        switch (part.kind) {
-        case Part::Text:
-            pattern += RegexLiteral(part.text);
-            break;
-        case Part::Utc:
-            pattern += "[0-9]{8}T[0-9]{6}";
-            break;
-        case Part::Sequence:
-            pattern += "([0-9]{4,9})";
-            if (sequenceGroup == 0)
-                sequenceGroup = ++groups;
-            else
-                ++groups;
-            break;
-        }
-    }
-    if (sequenceGroup == 0)
+    const std::vector<NamePart> parts = Parts(nameTemplate, fields);
+    if (std::none_of(parts.begin(), parts.end(),
+                     [](const NamePart &part) { return part.kind == Part::Sequence; }))
         return 1; // without {seq} a taken name gets "-2", "-3" ...
-    pattern += "(-[0-9]+)?\\.fits$";
-    const std::regex matcher(pattern);
     uint32_t highest = 0;
     for (const std::string &name : existing) {
-        std::smatch match;
-        if (std::regex_match(name, match, matcher)) {
-            const unsigned long number = std::stoul(match[sequenceGroup].str());
-            highest = std::max<uint32_t>(highest, static_cast<uint32_t>(number));
-        }
+        std::string digits;
+        if (MatchFrom(name, 0, parts, 0, digits))
+            highest = std::max<uint32_t>(highest, static_cast<uint32_t>(std::stoul(digits)));
     }
     return highest + 1;
 }

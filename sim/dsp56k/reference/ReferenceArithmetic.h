@@ -62,7 +62,8 @@ inline bool validReg6(unsigned c) { // 5.2: 000100-011111, 100mmm, 111001-111111
 inline bool validControl5(unsigned c) { // 00mmm and 11001-11111
     return c <= 7 || (c >= 25 && c <= 31);
 }
-inline bool validEa(unsigned mmmrrr) { // 4.1: MMM = 110 only with RRR 000 (absolute) or 100 (immediate)
+inline bool
+validEa(unsigned mmmrrr) { // 4.1: MMM = 110 only with RRR 000 (absolute) or 100 (immediate)
     return (mmmrrr >> 3) != 6 || (mmmrrr & 7) == 0 || (mmmrrr & 7) == 4;
 }
 inline bool aluByteAssigned(unsigned b) { // 5.4: all but $04 $08 $0C $15 $1D
