@@ -15,3 +15,23 @@ function(brantis_add_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# brantis_find_python(<variable> <module>...)
+# Sets <variable> to a python3 that imports every module, or to "" when none does. The first
+# python3 on the path may be one without them (a user's own installation), so the system's
+# interpreter is tried next.
+function(brantis_find_python variable)
+  find_package(Python3 COMPONENTS Interpreter)
+  list(JOIN ARGN ", " modules)
+  set(found "")
+  foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    if(NOT found AND EXISTS ${candidate})
+      execute_process(COMMAND ${candidate} -c "import ${modules}"
+                      RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+      if(missing EQUAL 0)
+        set(found ${candidate})
+      endif()
+    endif()
+  endforeach()
+  set(${variable} "${found}" PARENT_SCOPE)
+endfunction()

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace brantis::firmware::test {
 
@@ -18,6 +19,20 @@ namespace brantis::firmware::test {
 inline constexpr sim::CcdGeometry SmallCcd{40, 30, 4, 2};
 // Frames of 400 columns (6 pre-scan, 3 post-scan) by 120 rows: many FIFO blocks, still quick.
 inline constexpr sim::CcdGeometry FrameCcd{400, 120, 6, 3};
+
+// The end of a full-frame list binned `bin` by `bin`: the serial register flushed twice, then
+// every binned row read with its pre-scan and post-scan discarded.
+inline void AppendBinnedFrame(std::vector<ListEntry> &list, const sim::CcdGeometry &ccd,
+                              std::uint16_t bin) {
+    const auto u16 = [](unsigned value) { return static_cast<std::uint16_t>(value); };
+    list.insert(list.end(), {{opSerialDiscard, u16(ccd.SerialLength() * 2)},
+                             {opRepeat, u16(ccd.parallelSize / bin)},
+                             {opParallelBin, bin},
+                             {opSerialDiscard, u16(ccd.preScan)},
+                             {opSerialRead, u16(ccd.serialSize / bin)},
+                             {opSerialDiscard, u16(ccd.postScan)},
+                             {opEndRepeat}});
+}
 
 class ControllerFixture {
 protected:

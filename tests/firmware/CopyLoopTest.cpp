@@ -76,16 +76,9 @@ std::vector<std::uint64_t> RunFrames(const CopyCase &c, bool copyLoops, std::uin
 
     const auto u16 = [](unsigned value) { return static_cast<std::uint16_t>(value); };
     const unsigned columns = FrameCcd.serialSize / c.bin, rows = FrameCcd.parallelSize / c.bin;
-    const std::vector<ListEntry> list{{opSerialBinning, c.bin},
-                                      {opParallelDiscard, u16(FrameCcd.parallelSize)},
-                                      {opExpose, 2},
-                                      {opSerialDiscard, u16(FrameCcd.SerialLength() * 2)},
-                                      {opRepeat, u16(rows)},
-                                      {opParallelBin, c.bin},
-                                      {opSerialDiscard, u16(FrameCcd.preScan)},
-                                      {opSerialRead, u16(columns)},
-                                      {opSerialDiscard, u16(FrameCcd.postScan)},
-                                      {opEndRepeat}};
+    std::vector<ListEntry> list{
+        {opSerialBinning, c.bin}, {opParallelDiscard, u16(FrameCcd.parallelSize)}, {opExpose, 2}};
+    AppendBinnedFrame(list, FrameCcd, c.bin);
     for (int frame = 0; frame < 2; ++frame) {
         host.startList(list, true);
         EXPECT_EQ(host.readFrame(std::size_t{columns} * rows).size(), std::size_t{columns} * rows);

@@ -55,21 +55,11 @@ TEST_P(FrameChecksumTest, FrameAndClocksAreThoseOfTheReference) {
     host.initController(c.image.image, *c.image.bytes, c.adcRegister);
     host.waitIdle();
 
-    const auto u16 = [](unsigned value) { return static_cast<std::uint16_t>(value); };
     const unsigned columns = FrameCcd.serialSize / c.bin, rows = FrameCcd.parallelSize / c.bin;
-    const std::vector<ListEntry> list{{opExposureCount, 30},
-                                      {opSerialBinning, c.bin},
-                                      {opReadoutSpeed, 37},
-                                      {opShutterOpen},
-                                      {opExpose, 1},
-                                      {opShutterClose},
-                                      {opSerialDiscard, u16(FrameCcd.SerialLength() * 2)},
-                                      {opRepeat, u16(rows)},
-                                      {opParallelBin, c.bin},
-                                      {opSerialDiscard, u16(FrameCcd.preScan)},
-                                      {opSerialRead, u16(columns)},
-                                      {opSerialDiscard, u16(FrameCcd.postScan)},
-                                      {opEndRepeat}};
+    std::vector<ListEntry> list{{opExposureCount, 30}, {opSerialBinning, c.bin},
+                                {opReadoutSpeed, 37},  {opShutterOpen},
+                                {opExpose, 1},         {opShutterClose}};
+    AppendBinnedFrame(list, FrameCcd, c.bin);
     host.startList(list, true);
     const std::vector<std::uint16_t> frame = host.readFrame(std::size_t{columns} * rows);
     host.waitIdle();

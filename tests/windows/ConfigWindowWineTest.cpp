@@ -332,6 +332,13 @@ void ExpectShownCCD(HWND window, const TBuiltInCCD &ccd) {
             << field.Name;
 }
 
+// Cancel: the program ends as it should and stores nothing.
+void CancelStoresNothing(const TProgram &program, HWND window) {
+    Press(window, IDCANCEL);
+    EXPECT_TRUE(program.EndsWell());
+    EXPECT_FALSE(ConfigurationStored());
+}
+
 class ConfigWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -361,9 +368,7 @@ TEST_F(ConfigWindowTest, HardwareBuildOnTheNtFamily) {
                                               0),
                   0u);
     }
-    Press(window, IDCANCEL);
-    EXPECT_TRUE(program.EndsWell());
-    EXPECT_FALSE(ConfigurationStored());
+    CancelStoresNothing(program, window);
 }
 
 // Every caption comes from the configuration model's tables and caption list.
@@ -417,9 +422,7 @@ TEST_F(ConfigWindowTest, PagesShowTheModelsCaptionsAndDefaults) {
     cameraOrder.insert(cameraOrder.end(), {IDOK, IDCANCEL});
     EXPECT_EQ(TabOrder(window, IDC_PAGECONTROL), cameraOrder);
     Screenshot(window, "win32-camera-page");
-    Press(window, IDCANCEL);
-    EXPECT_TRUE(program.EndsWell());
-    EXPECT_FALSE(ConfigurationStored());
+    CancelStoresNothing(program, window);
 }
 
 // Invalid input in the window and its two dialogs gets the program's messages and changes
@@ -490,9 +493,7 @@ TEST_F(ConfigWindowTest, InvalidInputIsRefused) {
     Press(created, IDCANCEL);
     EXPECT_TRUE(WaitUntil([created] { return !IsWindowVisible(created); }));
 
-    Press(window, IDCANCEL);
-    EXPECT_TRUE(program.EndsWell());
-    EXPECT_FALSE(ConfigurationStored());
+    CancelStoresNothing(program, window);
 }
 
 // The simulator build finds the card in auto-address mode and fixes its address; a CCD is
