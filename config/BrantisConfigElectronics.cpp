@@ -10,10 +10,13 @@
 
 namespace {
 
-constexpr const char *ConverterOptions[] = {
-    "40 kHz, 16 bits per pixel",  "50 kHz, 14 bits per pixel",  "200 kHz, 12 bits per pixel",
-    "200 kHz, 14 bits per pixel", "200 kHz, 16 bits per pixel", "500 kHz, 12 bits per pixel",
-};
+// The combo box lists the converter table's captions in ADCOption order.
+constexpr auto ConverterCaptions = [] {
+    std::array<const char *, brantis::ConverterOptions.size()> captions{};
+    for (size_t i = 0; i < captions.size(); ++i)
+        captions[i] = brantis::ConverterOptions[i].Caption;
+    return captions;
+}();
 
 // The preamplifier off delay is a wait on the host; the other three go to the controller.
 constexpr int32_t NoUpperBound = std::numeric_limits<int32_t>::max();
@@ -40,7 +43,7 @@ constexpr std::array<TElectronicsDelay, ElectronicsDelayCount> Delays = {{
 } // namespace
 
 std::span<const char *const> ConverterOptionTexts() {
-    return ConverterOptions;
+    return ConverterCaptions;
 }
 
 std::span<const TElectronicsDelay, ElectronicsDelayCount> ElectronicsDelays() {

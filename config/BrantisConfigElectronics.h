@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BrantisConfigInterfaces.h"
+#include "ConverterOptions.h"
 
 #include <array>
 #include <cstddef>
@@ -12,9 +13,9 @@
 #include <span>
 #include <string>
 
-// The converter options in ADCOption order: the window's list items.
+// The converter table's captions in ADCOption order: the window's list items.
 std::span<const char *const> ConverterOptionTexts();
-inline constexpr uint8_t DefaultADCOption = 3; // 200 kHz, 14 bits
+inline constexpr uint8_t DefaultADCOption = brantis::DefaultConverterOption; // 200 kHz, 14 bits
 
 // A delay of the electronics unit, kept in milliseconds.
 struct TElectronicsDelay {
